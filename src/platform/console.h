@@ -1,0 +1,18 @@
+// Standard output. On a Windows console, text goes through the wide-character
+// interface; elsewhere (pipes, files, other systems) the UTF-8 bytes go out
+// unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes all of `utf8` to standard output.
+void writeStdout(std::string_view utf8);
+
+// The process arguments as UTF-8 texts (program name first).
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+#ifdef _WIN32
+std::wstring utf8ToWide(std::string_view utf8);
+#endif

@@ -1,0 +1,17 @@
+// PEM text (RFC 7468): encoding, and finding the first well-formed block.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "-----BEGIN label-----", base64 in lines of 64, "-----END label-----",
+// each line ending in a line feed.
+std::string pemEncode(std::string_view label, std::span<const uint8_t> der);
+
+// The decoded body of the first well-formed PEM block in `content`, of any
+// label; nullopt when there is none.
+std::optional<std::vector<uint8_t>> firstPemBlock(std::span<const uint8_t> content);

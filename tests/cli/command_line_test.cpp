@@ -1,0 +1,58 @@
+// The command line: usage text, help words, unknown commands, option parsing.
+#include "runner.h"
+
+namespace {
+
+class CommandLine : public testing::TestWithParam<CliCase> {};
+
+const std::string kNoFile = "错误: 请指定 .sm2 文件路径 (-f)\n";
+const std::string kNoKey = "错误: 请指定私钥十六进制字符串 (-k)\n";
+const std::string kBadHexPrefix = "错误: 无效的十六进制私钥: ";
+
+std::vector<CliCase> cases() {
+  const std::string usage = usageText();
+  return {
+      {"no command word", {}, 1, usage},
+      {"help word", {"help"}, 0, usage},
+      {"short help", {"-h"}, 0, usage},
+      {"long help", {"--help"}, 0, usage},
+      {"unknown command", {"bogus"}, 1, "未知命令: bogus\n\n" + usage},
+      {"unknown command then help option", {"bogus", "-h"}, 0, usage},
+      {"help option after a command", {"derive-pubkey", "-k", "01", "--help"}, 0, usage},
+      {"help stops the walk before a later value", {"derive-pubkey", "-h", "-k"}, 0, usage},
+      {"help as an option value is a value", {"derive-pubkey", "-k", "-h"}, 1, kBadHexPrefix + "hex: invalid byte: U+002D '-'\n"},
+      {"command words are case-sensitive", {"SM2-INFO"}, 1, "未知命令: SM2-INFO\n\n" + usage},
+      {"empty command word", {""}, 1, "未知命令: \n\n" + usage},
+      {"file option without value", {"sm2-info", "-f"}, 1, kNoFile},
+      {"trailing help word is passed over", {"sm2-info", "help"}, 1, kNoFile},
+      {"joined long form is passed over", {"cert-pubkey", "--file=a.cer"}, 1, "错误: 请指定证书文件路径 (-f)\n"},
+      {"key takes the next argument whatever it is", {"derive-pubkey", "-k", "-o", "pem"}, 1, kBadHexPrefix + "hex: invalid byte: U+002D '-'\n"},
+      {"last value wins", {"derive-pubkey", "-k", "zz", "--key", "0x01"}, 1, kBadHexPrefix + "hex: invalid byte: U+0078 'x'\n"},
+      {"empty key value", {"derive-pubkey", "-k", ""}, 1, kNoKey},
+      {"key option last keeps the default", {"derive-pubkey", "-k"}, 1, kNoKey},
+      {"unknown options and positional words are passed over", {"derive-pubkey", "--verbose", "x", "-x"}, 1, kNoKey},
+      {"missing file for sm2-pubkey", {"sm2-pubkey"}, 1, kNoFile},
+      {"missing file for sm2-privkey", {"sm2-privkey", "-p", "1"}, 1, kNoFile},
+      {"missing file for key-privkey", {"key-privkey"}, 1, "错误: 请指定 .key 文件路径 (-f)\n"},
+      {"non-UTF-8 command word", {"\xff\xfe"}, 1, "未知命令: \xff\xfe\n\n" + usage},
+  };
+}
+
+TEST_P(CommandLine, PrintsExactly) { checkCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cases()), cliCaseName);
+
+TEST(CommandLineLimits, VeryLongArgumentsDoNotCrash) {
+  // One argument may hold up to 128 KiB on Linux.
+  std::string longWord(100000, 'a');
+  RunResult r = runTool({"derive-pubkey", "-k", longWord + "g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "错误: 无效的十六进制私钥: hex: invalid byte: U+0067 'g'\n");
+  EXPECT_EQ(r.err, "");
+
+  r = runTool({longWord});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "未知命令: " + longWord + "\n\n" + usageText());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Runs the built tool as a child process and captures what it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  std::string cwd = TAVRIK_SOURCE_DIR;
+  std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
+  std::string stdinData;
+  bool closeStdin = true;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// Runs TAVRIK_BINARY with the arguments (the program name is added).
+RunResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+std::string readTextFile(const std::string& path);
+
+// The path of a fixture file under tests/fixtures.
+std::string fixture(const std::string& name);
+
+// One command-level case: the arguments, the exact standard output and the
+// exit status. `expected` is the text itself, or "@name" for the file
+// tests/cli/expected/name.
+struct CliCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string expected;
+};
+
+// Prints a case by its name in gtest's messages.
+inline void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+// gtest's name for a parameterised case.
+std::string cliCaseName(const testing::TestParamInfo<CliCase>& info);
+
+// Runs the case and checks stdout byte for byte, the status, and that nothing
+// was written to standard error.
+void checkCase(const CliCase& c, const RunOptions& options = {});
+
+// The usage text as the tool prints it, for cases that expect it.
+std::string usageText();
