@@ -1,0 +1,3 @@
+#include "display/names.h"
+
+std::string displayString(const DistinguishedName&) { return std::string(); }

@@ -1,0 +1,3 @@
+#include "inputs/extensions.h"
+
+Result<ExtensionFacts> decodeExtensions(std::span<const Extension>) { return ExtensionFacts{}; }

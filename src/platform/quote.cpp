@@ -1,0 +1,3 @@
+#include "platform/quote.h"
+
+std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
