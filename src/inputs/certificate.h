@@ -51,6 +51,7 @@ std::string algorithmName(PublicKeyAlgorithmId id);
 struct RSAPublicKey {
   BigInt n;
   BigInt e;
+  friend bool operator==(const RSAPublicKey&, const RSAPublicKey&) = default;
 };
 
 struct DSAPublicKey {
@@ -58,10 +59,12 @@ struct DSAPublicKey {
   BigInt p;
   BigInt q;
   BigInt g;
+  friend bool operator==(const DSAPublicKey&, const DSAPublicKey&) = default;
 };
 
 struct Ed25519PublicKey {
   std::array<uint8_t, 32> key{};
+  friend bool operator==(const Ed25519PublicKey&, const Ed25519PublicKey&) = default;
 };
 
 // std::monostate: no key (an algorithm the decoder does not know).
