@@ -1,37 +1,8 @@
 #include "inputs/cert_name.h"
 
-namespace {
+#include "platform/utf8.h"
 
-bool isValidUtf8(der::Bytes b) {
-  size_t i = 0;
-  while (i < b.size()) {
-    uint8_t c = b[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n;
-    uint32_t cp;
-    uint32_t min;
-    if ((c & 0xe0) == 0xc0) {
-      n = 1, cp = c & 0x1f, min = 0x80;
-    } else if ((c & 0xf0) == 0xe0) {
-      n = 2, cp = c & 0x0f, min = 0x800;
-    } else if ((c & 0xf8) == 0xf0) {
-      n = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (b.size() - i - 1 < n) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += n + 1;
-  }
-  return true;
-}
+namespace {
 
 bool isPrintableChar(uint8_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -41,24 +12,6 @@ bool isPrintableChar(uint8_t c) {
       return true;
     default:
       return false;
-  }
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
   }
 }
 
@@ -72,42 +25,42 @@ std::string fromUtf16BigEndian(der::Bytes b) {
     if (u >= 0xd800 && u <= 0xdbff && k + 1 < units) {
       uint32_t low = unit(k + 1);
       if (low >= 0xdc00 && low <= 0xdfff) {
-        appendUtf8(out, 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00));
+        appendUtf8(out, static_cast<char32_t>(0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00)));
         ++k;
         continue;
       }
     }
-    appendUtf8(out, u >= 0xd800 && u <= 0xdfff ? 0xfffd : u);
+    appendUtf8(out, static_cast<char32_t>(u >= 0xd800 && u <= 0xdfff ? 0xfffd : u));
   }
   return out;
 }
 
-std::string asText(der::Bytes b) { return std::string(b.begin(), b.end()); }
+std::string_view asText(der::Bytes b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 }  // namespace
 
 Result<std::string> decodeAttributeString(uint8_t tag, der::Bytes content) {
   switch (tag) {
     case der::kUtf8String:
-      if (!isValidUtf8(content)) return fail("invalid UTF-8 string");
-      return asText(content);
+      if (!isValidUtf8(asText(content))) return fail("invalid UTF-8 string");
+      return std::string(asText(content));
     case der::kPrintableString:
       for (uint8_t c : content) {
         if (!isPrintableChar(c)) return fail("invalid PrintableString");
       }
-      return asText(content);
+      return std::string(asText(content));
     case der::kNumericString:
       for (uint8_t c : content) {
         if (!((c >= '0' && c <= '9') || c == ' ')) return fail("invalid NumericString");
       }
-      return asText(content);
+      return std::string(asText(content));
     case der::kIA5String:
       for (uint8_t c : content) {
         if (c >= 127) return fail("invalid IA5String");
       }
-      return asText(content);
+      return std::string(asText(content));
     case der::kT61String:
-      return asText(content);
+      return std::string(asText(content));
     case der::kBmpString: {
       if (content.size() % 2 != 0) return fail("invalid BMPString");
       der::Bytes units = content;
