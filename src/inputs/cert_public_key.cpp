@@ -98,7 +98,7 @@ Result<CertificatePublicKey> decodePublicKey(std::string_view algorithmOid,
   if (algorithmOid == oids::kSM2) return decodeSm2(parameters, keyOctets);
   if (algorithmOid == oids::kEd25519) return decodeEd25519(parameters, keyOctets);
   if (algorithmOid == oids::kDsa) return decodeDsa(parameters, keyOctets);
-  return CertificatePublicKey{};
+  return Result<CertificatePublicKey>(std::in_place);  // no key
 }
 
 std::string_view publicKeyTypeName(const CertificatePublicKey& key) {
