@@ -60,4 +60,44 @@ TEST_P(SM2Failures, PrintsTheMessageChainOnly) { checkCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SM2Failures, testing::ValuesIn(failureCases()), cliCaseName);
 
+// Every form and layout variant opens to the same report as the sample.
+class SM2Opens : public testing::TestWithParam<CliCase> {};
+
+std::vector<CliCase> openCases() {
+  std::vector<CliCase> cases = {
+      {"sample report, password given", {"sm2-info", "-f", "cert/890000001.sm2", "-p", TAVRIK_DEFAULT_PASSWORD}, 0,
+       "@sm2_info_sample.out"},
+      {"sample report with pem blocks", {"sm2-info", "-f", "cert/890000001.sm2", "-o", "pem"}, 0,
+       "@sm2_info_sample_pem.out"},
+      {"sample report, all is pem", {"sm2-info", "-f", "cert/890000001.sm2", "-o", "all"}, 0, "@sm2_info_sample_pem.out"},
+      {"sample public key", {"sm2-pubkey", "-f", "cert/890000001.sm2", "-p", TAVRIK_DEFAULT_PASSWORD}, 0,
+       "@sm2_pubkey_sample.out"},
+      {"sample private key", {"sm2-privkey", "-f", "cert/890000001.sm2", "-p", TAVRIK_DEFAULT_PASSWORD}, 0,
+       "@sm2_privkey_sample.out"},
+      {"scalar longer than 32 bytes is printed whole",
+       {"sm2-privkey", "-f", "tests/fixtures/sm2/plaintext-33-bytes.sm2", "-o", "raw"}, 0,
+       "@sm2_privkey_long_scalar.out"},
+      {"empty password", {"sm2-info", "-f", sm2("empty-password.sm2"), "-p", ""}, 0, "@sm2_info_sample.out"},
+  };
+  for (const char* file : {"good.der", "good-pem-any-label.pem", "first-block-corrupt.pem", "crlf-lines.b64",
+                           "extras-everywhere.sm2", "version-0.sm2", "version-2.sm2", "algorithm-plain-sm4.sm2",
+                           "content-context-tag.sm2", "content-constructed-tag.sm2", "plaintext-leading-zero.sm2"}) {
+    cases.push_back({std::string("opens ") + file, {"sm2-info", "-f", sm2(file)}, 0, "@sm2_info_sample.out"});
+  }
+  return cases;
+}
+
+TEST_P(SM2Opens, PrintsTheSampleReport) { checkCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SM2Opens, testing::ValuesIn(openCases()), cliCaseName);
+
+TEST(SM2Password, NeverAppearsInOutput) {
+  const std::string secret = "s3cr3t-p4ss";
+  for (const char* file : {"good.der", "padding-byte-17.sm2", "empty.sm2"}) {
+    RunResult r = runTool({"sm2-info", "-f", sm2(file), "-p", secret});
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << file;
+    EXPECT_EQ(r.err, "") << file;
+  }
+}
+
 }  // namespace
