@@ -1,3 +1,128 @@
 #include "display/names.h"
 
-std::string displayString(const DistinguishedName&) { return std::string(); }
+#include <array>
+#include <string_view>
+
+#include "platform/der.h"
+#include "platform/encoding.h"
+#include "platform/utf8.h"
+
+namespace {
+
+struct NamedType {
+  std::string_view oid;
+  std::string_view shortName;
+};
+
+// Grouped in this order; printed in the reverse one.
+constexpr std::array<NamedType, 7> kGroupedTypes{{
+    {"2.5.4.6", "C"},
+    {"2.5.4.8", "ST"},
+    {"2.5.4.7", "L"},
+    {"2.5.4.9", "STREET"},
+    {"2.5.4.17", "POSTALCODE"},
+    {"2.5.4.10", "O"},
+    {"2.5.4.11", "OU"},
+}};
+// Only the last value of each of these is printed, and only when not empty.
+constexpr NamedType kCommonName{"2.5.4.3", "CN"};
+constexpr NamedType kSerialNumber{"2.5.4.5", "SERIALNUMBER"};
+
+const NamedType* namedType(std::string_view oid) {
+  for (const auto& t : kGroupedTypes) {
+    if (t.oid == oid) return &t;
+  }
+  if (oid == kCommonName.oid) return &kCommonName;
+  if (oid == kSerialNumber.oid) return &kSerialNumber;
+  return nullptr;
+}
+
+// The value with a backslash before , + " \ < > ; anywhere, before a leading
+// or trailing blank and before a leading #. Octets that are not UTF-8 become
+// U+FFFD.
+std::string escapeValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  bool first = true;
+  for (size_t i = 0; i < value.size();) {
+    Utf8Char c = decodeUtf8(value, i);
+    i += c.length;
+    char32_t r = c.valid ? c.rune : U'\uFFFD';
+    bool last = i == value.size();
+    bool escape = false;
+    switch (r) {
+      case ',': case '+': case '"': case '\\': case '<': case '>': case ';':
+        escape = true;
+        break;
+      case ' ':
+        escape = first || last;
+        break;
+      case '#':
+        escape = first;
+        break;
+      default:
+        break;
+    }
+    if (escape) out += '\\';
+    appendUtf8(out, r);
+    first = false;
+  }
+  return out;
+}
+
+bool isPrintableStringChar(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// An attribute of a type without a short name: "oid=#" and the hex of the
+// value as a PrintableString or UTF8String, or "oid=" and the escaped text
+// when the value is not UTF-8.
+std::string otherAttribute(const AttributeTypeAndValue& a) {
+  if (!isValidUtf8(a.value)) return a.type + "=" + escapeValue(a.value);
+  bool printable = true;
+  for (char c : a.value) printable = printable && isPrintableStringChar(static_cast<unsigned char>(c));
+  der::Writer w;
+  auto bytes = der::Bytes(reinterpret_cast<const uint8_t*>(a.value.data()), a.value.size());
+  w.add(printable ? der::kPrintableString : der::kUtf8String, bytes);
+  return a.type + "=#" + hexEncode(w.bytes(), false);
+}
+
+std::string namedAttribute(const NamedType& t, std::string_view value) {
+  std::string out(t.shortName);
+  out += '=';
+  out += escapeValue(value);
+  return out;
+}
+
+}  // namespace
+
+std::string displayString(const DistinguishedName& name) {
+  // Each group is already rendered, its attributes joined by "+".
+  std::vector<std::string> groups;
+  for (const auto& a : name) {
+    if (!namedType(a.type)) groups.push_back(otherAttribute(a));
+  }
+  for (const auto& t : kGroupedTypes) {
+    std::string group;
+    for (const auto& a : name) {
+      if (a.type != t.oid) continue;
+      if (!group.empty()) group += '+';
+      group += namedAttribute(t, a.value);
+    }
+    if (!group.empty()) groups.push_back(std::move(group));
+  }
+  for (const NamedType* t : {&kCommonName, &kSerialNumber}) {
+    const AttributeTypeAndValue* lastOne = nullptr;
+    for (const auto& a : name) {
+      if (a.type == t->oid) lastOne = &a;
+    }
+    if (lastOne && !lastOne->value.empty()) groups.push_back(namedAttribute(*t, lastOne->value));
+  }
+  std::string out;
+  for (size_t i = groups.size(); i-- > 0;) {
+    out += groups[i];
+    if (i > 0) out += ',';
+  }
+  return out;
+}

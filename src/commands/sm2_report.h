@@ -1,0 +1,13 @@
+// Display names of a certificate's algorithms in the sm2-info report.
+#pragma once
+
+#include <string>
+
+#include "inputs/certificate.h"
+
+// "SM2 with SM3 (国密签名)" for SM2-with-SM3, "MD2-RSA" for MD2 with RSA, the
+// OID for an algorithm without a name, the table name otherwise.
+std::string formatSignatureAlgorithm(const ParsedCertificate& certificate);
+
+// "SM2 (国密椭圆曲线)" for any elliptic-curve key, the table name otherwise.
+std::string formatPublicKeyAlgorithm(PublicKeyAlgorithmId id);

@@ -1,0 +1,197 @@
+#include "inputs/sm2_container.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/ciphers.h"
+#include "platform/der.h"
+#include "platform/digests.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/pem.h"
+#include "platform/secure_bytes.h"
+
+namespace {
+
+constexpr std::string_view kSM2DataContentType = "1.2.156.10197.6.1.4.2.1";
+constexpr std::string_view kSM4 = "1.2.156.10197.1.104";
+constexpr std::string_view kSM4CBC = "1.2.156.10197.1.104.2";
+
+// The decoded layout; spans point into the container bytes.
+struct Layout {
+  std::string keyContentType;
+  std::string algorithm;
+  std::span<const uint8_t> ciphertext;
+  std::string certificateContentType;
+  std::span<const uint8_t> certificate;
+};
+
+template <class T>
+std::optional<Error> asn1(const der::Parsed<T>& r) {
+  if (r) return std::nullopt;
+  return Error{der::asn1Message(r.error())};
+}
+
+Result<Layout> decodeLayout(std::span<const uint8_t> bytes) {
+  Layout l;
+  der::Reader input(bytes);
+  auto outer = input.read(der::kSequence);
+  if (auto e = asn1(outer)) return std::unexpected(*e);
+  auto version = outer->readInt64();  // required, not interpreted
+  if (auto e = asn1(version)) return std::unexpected(*e);
+
+  auto key = outer->read(der::kSequence);
+  if (auto e = asn1(key)) return std::unexpected(*e);
+  auto keyType = key->readOid();
+  if (auto e = asn1(keyType)) return std::unexpected(*e);
+  auto algorithm = key->readOid();
+  if (auto e = asn1(algorithm)) return std::unexpected(*e);
+  auto content = key->readElement();  // any tag; its contents are the ciphertext
+  if (auto e = asn1(content)) return std::unexpected(*e);
+
+  auto cert = outer->read(der::kSequence);
+  if (auto e = asn1(cert)) return std::unexpected(*e);
+  auto certType = cert->readOid();
+  if (auto e = asn1(certType)) return std::unexpected(*e);
+  auto certBytes = cert->readOctetString();
+  if (auto e = asn1(certBytes)) return std::unexpected(*e);
+
+  l.keyContentType = *keyType;
+  l.algorithm = *algorithm;
+  l.ciphertext = content->content;
+  l.certificateContentType = *certType;
+  l.certificate = *certBytes;
+  return l;
+}
+
+// Strict PKCS#7 unpadding with 16-byte blocks.
+Result<size_t> unpaddedLength(const SecureBytes& plain) {
+  uint8_t n = plain.back();
+  if (n == 0 || n > 16) return fail("padding: invalid padding byte/length");
+  for (size_t i = plain.size() - n; i < plain.size(); ++i) {
+    if (plain[i] != n) return fail("padding: inconsistent padding bytes");
+  }
+  return plain.size() - n;
+}
+
+bool isUnicodeSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+// Length in bytes of the valid UTF-8 sequence at `s`, with its code point; 0 if invalid.
+size_t decodeUtf8(std::string_view s, char32_t& cp) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.empty()) return 0;
+  unsigned char c = b(0);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+  if (n == 0 || c > 0xf4 || s.size() < n) return 0;
+  cp = c & (0xff >> (n + 1));
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xc0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3f);
+  }
+  static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+  return n;
+}
+
+// The first code point's length if it is white space, else 0.
+size_t leadingSpace(std::string_view s) {
+  char32_t cp = 0;
+  size_t n = decodeUtf8(s, cp);
+  return n != 0 && isUnicodeSpace(cp) ? n : 0;
+}
+
+// The last code point's length if it is white space, else 0.
+size_t trailingSpace(std::string_view s) {
+  for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
+    char32_t cp = 0;
+    if (decodeUtf8(s.substr(s.size() - n), cp) == n) return isUnicodeSpace(cp) ? n : 0;
+  }
+  return 0;
+}
+
+// Base64 text: line breaks removed, white space trimmed, then decoded.
+std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file) {
+  std::string text;
+  text.reserve(file.size());
+  for (uint8_t c : file) {
+    if (c != '\n' && c != '\r') text += static_cast<char>(c);
+  }
+  std::string_view v = text;
+  while (size_t n = leadingSpace(v)) v.remove_prefix(n);
+  while (size_t n = trailingSpace(v)) v.remove_suffix(n);
+  return base64Decode(v);
+}
+
+}  // namespace
+
+Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container) {
+  auto layout = decodeLayout(container);
+  if (!layout) return std::unexpected(layout.error());
+  if (layout->certificateContentType != kSM2DataContentType) {
+    return fail("cfca: unsupported content type oid <" + layout->certificateContentType + ">");
+  }
+  if (layout->keyContentType != kSM2DataContentType) {
+    return fail("cfca: unsupported content type oid <" + layout->keyContentType + ">");
+  }
+  if (layout->algorithm != kSM4 && layout->algorithm != kSM4CBC) {
+    return fail("cfca: unsupported algorithm <" + layout->algorithm + ">");
+  }
+
+  // K = SM3(password || 00000001); IV = K[0..16), SM4 key = K[16..32).
+  SecureBytes z(password.begin(), password.end());
+  z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
+  std::array<uint8_t, 32> k = sm3(z);
+  std::span<const uint8_t> iv(k.data(), 16);
+  std::span<const uint8_t> sm4Key(k.data() + 16, 16);
+
+  const auto& ct = layout->ciphertext;
+  if (ct.empty() || ct.size() % 16 != 0) {
+    secureWipe(k.data(), k.size());
+    return fail("padding: src length is not multiple of block size");
+  }
+  auto plain = sm4CbcDecrypt(sm4Key, iv, ct);
+  secureWipe(k.data(), k.size());
+  if (!plain) return fail("padding: src length is not multiple of block size");
+  auto length = unpaddedLength(*plain);
+  if (!length) return std::unexpected(length.error());
+
+  SM2Container out;
+  out.key.d = BigInt::fromUnsigned(std::span<const uint8_t>(plain->data(), *length));
+  out.key.d.markSecret();
+  out.key.publicKey = multiplyBase(Curve::SM2, out.key.d);
+
+  auto cert = decodeCertificate(layout->certificate);
+  if (!cert) return std::unexpected(cert.error());
+  const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
+  if (certKey == nullptr || !(*certKey == out.key.publicKey)) {
+    return fail("cfca: public key and private key do not match");
+  }
+  out.certificate = std::move(*cert);
+  return out;
+}
+
+Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password) {
+  auto file = readWholeFile(filePath);
+  if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
+  std::vector<uint8_t> bytes;
+  if (auto pem = firstPemBlock(*file)) {
+    bytes = std::move(*pem);
+  } else if (auto text = base64Text(*file)) {
+    bytes = std::move(*text);
+  } else {
+    bytes = std::move(*file);
+  }
+  SecureBytes pass(password.begin(), password.end());
+  auto opened = openSM2Container(pass, bytes);
+  if (!opened) return std::unexpected(wrap("解析SM2文件失败", opened.error()));
+  return opened;
+}

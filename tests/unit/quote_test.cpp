@@ -1,0 +1,44 @@
+#include "platform/quote.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Quote, Escapes) {
+  struct Case {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"", R"("")"},
+      {"abc XYZ 09 ~!", R"("abc XYZ 09 ~!")"},
+      {R"(a"b\c)", R"("a\"b\\c")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string("\0\x01\x1b\x1f\x7f", 5), R"("\x00\x01\x1b\x1f\x7f")"},
+      {"中文 ©é", "\"中文 ©é\""},
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},   // U+1F600, a symbol
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},           // U+FFFD itself is printable
+      // invalid UTF-8, one octet at a time
+      {"\xff", R"("\xff")"},
+      {"a\xe4\xb8", R"("a\xe4\xb8")"},                 // cut short
+      {"\xc0\x80", R"("\xc0\x80")"},                   // overlong
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},           // surrogate
+      {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},   // above U+10FFFF
+      {"\x80z", R"("\x80z")"},
+      // valid but not printable
+      {"\xc2\x85", R"("\u0085")"},                     // C1 control
+      {"\xc2\xa0", R"("\u00a0")"},                     // no-break space
+      {"\xc2\xad", R"("\u00ad")"},                     // soft hyphen (format)
+      {"a\xe2\x80\x8b" "b", R"("a\u200bb")"},          // zero width space
+      {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+      {"\xe3\x80\x80", R"("\u3000")"},                 // ideographic space
+      {"\xee\x80\x80", R"("\ue000")"},                 // private use
+      {"\xef\xb7\x90\xef\xbf\xbe", R"("\ufdd0\ufffe")"},  // noncharacters
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},         // language tag
+      {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote(c.in), c.out) << c.out;
+  }
+}
+
+}  // namespace
