@@ -61,6 +61,7 @@ void Md2::compress(const uint8_t* block) {
 }
 
 void Md2::update(std::span<const uint8_t> data) {
+  if (data.empty()) return;
   size_t i = 0;
   if (buffered_ != 0) {
     size_t take = std::min(data.size(), 16 - buffered_);

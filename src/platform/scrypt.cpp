@@ -6,69 +6,78 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/digests.h"
 #include "platform/secure_bytes.h"
 
 namespace {
 
-// Salsa20/8 core (RFC 7914 section 3) on 16 words, in place.
-void salsa20_8(uint32_t b[16]) {
-  uint32_t x[16];
-  std::memcpy(x, b, sizeof x);
+// Salsa20/8 core (RFC 7914 section 3) on 16 words, in place. The state is
+// kept in locals so that it stays in registers.
+inline void salsa20_8(uint32_t b[16]) {
+  uint32_t x0 = b[0], x1 = b[1], x2 = b[2], x3 = b[3], x4 = b[4], x5 = b[5], x6 = b[6], x7 = b[7];
+  uint32_t x8 = b[8], x9 = b[9], x10 = b[10], x11 = b[11], x12 = b[12], x13 = b[13], x14 = b[14], x15 = b[15];
   for (int i = 0; i < 8; i += 2) {
     // columns
-    x[4] ^= std::rotl(x[0] + x[12], 7);
-    x[8] ^= std::rotl(x[4] + x[0], 9);
-    x[12] ^= std::rotl(x[8] + x[4], 13);
-    x[0] ^= std::rotl(x[12] + x[8], 18);
-    x[9] ^= std::rotl(x[5] + x[1], 7);
-    x[13] ^= std::rotl(x[9] + x[5], 9);
-    x[1] ^= std::rotl(x[13] + x[9], 13);
-    x[5] ^= std::rotl(x[1] + x[13], 18);
-    x[14] ^= std::rotl(x[10] + x[6], 7);
-    x[2] ^= std::rotl(x[14] + x[10], 9);
-    x[6] ^= std::rotl(x[2] + x[14], 13);
-    x[10] ^= std::rotl(x[6] + x[2], 18);
-    x[3] ^= std::rotl(x[15] + x[11], 7);
-    x[7] ^= std::rotl(x[3] + x[15], 9);
-    x[11] ^= std::rotl(x[7] + x[3], 13);
-    x[15] ^= std::rotl(x[11] + x[7], 18);
+    x4 ^= std::rotl(x0 + x12, 7);
+    x8 ^= std::rotl(x4 + x0, 9);
+    x12 ^= std::rotl(x8 + x4, 13);
+    x0 ^= std::rotl(x12 + x8, 18);
+    x9 ^= std::rotl(x5 + x1, 7);
+    x13 ^= std::rotl(x9 + x5, 9);
+    x1 ^= std::rotl(x13 + x9, 13);
+    x5 ^= std::rotl(x1 + x13, 18);
+    x14 ^= std::rotl(x10 + x6, 7);
+    x2 ^= std::rotl(x14 + x10, 9);
+    x6 ^= std::rotl(x2 + x14, 13);
+    x10 ^= std::rotl(x6 + x2, 18);
+    x3 ^= std::rotl(x15 + x11, 7);
+    x7 ^= std::rotl(x3 + x15, 9);
+    x11 ^= std::rotl(x7 + x3, 13);
+    x15 ^= std::rotl(x11 + x7, 18);
     // rows
-    x[1] ^= std::rotl(x[0] + x[3], 7);
-    x[2] ^= std::rotl(x[1] + x[0], 9);
-    x[3] ^= std::rotl(x[2] + x[1], 13);
-    x[0] ^= std::rotl(x[3] + x[2], 18);
-    x[6] ^= std::rotl(x[5] + x[4], 7);
-    x[7] ^= std::rotl(x[6] + x[5], 9);
-    x[4] ^= std::rotl(x[7] + x[6], 13);
-    x[5] ^= std::rotl(x[4] + x[7], 18);
-    x[11] ^= std::rotl(x[10] + x[9], 7);
-    x[8] ^= std::rotl(x[11] + x[10], 9);
-    x[9] ^= std::rotl(x[8] + x[11], 13);
-    x[10] ^= std::rotl(x[9] + x[8], 18);
-    x[12] ^= std::rotl(x[15] + x[14], 7);
-    x[13] ^= std::rotl(x[12] + x[15], 9);
-    x[14] ^= std::rotl(x[13] + x[12], 13);
-    x[15] ^= std::rotl(x[14] + x[13], 18);
+    x1 ^= std::rotl(x0 + x3, 7);
+    x2 ^= std::rotl(x1 + x0, 9);
+    x3 ^= std::rotl(x2 + x1, 13);
+    x0 ^= std::rotl(x3 + x2, 18);
+    x6 ^= std::rotl(x5 + x4, 7);
+    x7 ^= std::rotl(x6 + x5, 9);
+    x4 ^= std::rotl(x7 + x6, 13);
+    x5 ^= std::rotl(x4 + x7, 18);
+    x11 ^= std::rotl(x10 + x9, 7);
+    x8 ^= std::rotl(x11 + x10, 9);
+    x9 ^= std::rotl(x8 + x11, 13);
+    x10 ^= std::rotl(x9 + x8, 18);
+    x12 ^= std::rotl(x15 + x14, 7);
+    x13 ^= std::rotl(x12 + x15, 9);
+    x14 ^= std::rotl(x13 + x12, 13);
+    x15 ^= std::rotl(x14 + x13, 18);
   }
-  for (int i = 0; i < 16; ++i) b[i] += x[i];
-  secureWipe(x, sizeof x);
+  b[0] += x0, b[1] += x1, b[2] += x2, b[3] += x3, b[4] += x4, b[5] += x5, b[6] += x6, b[7] += x7;
+  b[8] += x8, b[9] += x9, b[10] += x10, b[11] += x11, b[12] += x12, b[13] += x13, b[14] += x14, b[15] += x15;
 }
 
 // scryptBlockMix (section 4): `in` and `out` hold 2·r blocks of 16 words and
 // must not overlap. Output block i goes to position i/2 (even i) or
-// r + i/2 (odd i).
-void blockMix(const uint32_t* in, uint32_t* out, size_t r) {
+// r + i/2 (odd i). Block i of `in` is first xored with `mask` block i when a
+// mask is given (ROMix's X xor V_j, without a separate pass).
+void blockMix(const uint32_t* in, const uint32_t* mask, uint32_t* out, size_t r) {
   uint32_t x[16];
-  std::memcpy(x, in + (2 * r - 1) * 16, sizeof x);
+  for (int k = 0; k < 16; ++k) {
+    x[k] = in[(2 * r - 1) * 16 + k] ^ (mask ? mask[(2 * r - 1) * 16 + k] : 0);
+  }
   for (size_t i = 0; i < 2 * r; ++i) {
     const uint32_t* bi = in + i * 16;
-    for (int k = 0; k < 16; ++k) x[k] ^= bi[k];
+    if (mask) {
+      const uint32_t* mi = mask + i * 16;
+      for (int k = 0; k < 16; ++k) x[k] ^= bi[k] ^ mi[k];
+    } else {
+      for (int k = 0; k < 16; ++k) x[k] ^= bi[k];
+    }
     salsa20_8(x);
     std::memcpy(out + ((i / 2) + (i % 2) * r) * 16, x, sizeof x);
   }
-  secureWipe(x, sizeof x);
 }
 
 // Wipes and frees a word buffer.
@@ -122,15 +131,15 @@ std::optional<SecureBytes> scrypt(std::span<const uint8_t> password, std::span<c
       for (size_t j = 0; j < cost; ++j) {
         uint32_t* vj = v.data + j * blockWords;
         std::memcpy(vj, x.data, blockBytes);
-        blockMix(vj, x.data, static_cast<size_t>(r));
+        blockMix(vj, nullptr, x.data, static_cast<size_t>(r));
       }
       for (size_t step = 0; step < cost; ++step) {
         // Integerify: the last 64-byte block's first eight bytes, little-endian.
         const uint32_t* last = x.data + blockWords - 16;
         const uint64_t j = (uint64_t{last[0]} | (uint64_t{last[1]} << 32)) & (n - 1);
         const uint32_t* vj = v.data + static_cast<size_t>(j) * blockWords;
-        for (size_t k = 0; k < blockWords; ++k) y.data[k] = x.data[k] ^ vj[k];
-        blockMix(y.data, x.data, static_cast<size_t>(r));
+        blockMix(x.data, vj, y.data, static_cast<size_t>(r));
+        std::swap(x.data, y.data);
       }
       for (size_t k = 0; k < blockWords; ++k) store32(bi + 4 * k, x.data[k]);
     }
