@@ -37,8 +37,8 @@ std::unexpected<Error> unsupportedCipher(const std::string& oid) {
 std::unexpected<Error> unsupportedKdf(const std::string& oid) {
   return fail("pbes: unsupported KDF (OID: " + oid + ")");
 }
-std::unexpected<Error> iterationsOverLimit() {
-  return fail("pbes: iteration count above the limit of " + std::to_string(kMaxIterations));
+std::unexpected<Error> iterationsOverLimit(int64_t limit) {
+  return fail("pbes: iteration count above the limit of " + std::to_string(limit));
 }
 std::unexpected<Error> scryptMemoryOverLimit() {
   return fail("pbes: scrypt memory 128*r*N above the limit of " + std::to_string(kMaxScryptMemory) + " bytes");
@@ -223,7 +223,7 @@ Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, std::span<
     if (!found) return failWith(kUnknownPrf);
     prf = *found;
   }
-  if (params.iterations > kMaxIterations) return iterationsOverLimit();
+  if (params.iterations > kMaxIterations) return iterationsOverLimit(kMaxIterations);
   // A count below 1 means one iteration.
   const uint64_t iterations = params.iterations < 1 ? 1 : static_cast<uint64_t>(params.iterations);
   auto key = pbkdf2(prf, password, params.salt, iterations, keyLength);
@@ -366,7 +366,8 @@ Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const AlgorithmIdent
   if (!salt) return fail(der::asn1Message(salt.error()));
   auto iterations = seq->readInt64();
   if (!iterations) return fail(der::asn1Message(iterations.error()));
-  if (*iterations > kMaxIterations) return iterationsOverLimit();
+  const int64_t limit = scheme.hash == HashAlgorithm::md2 ? kMaxMd2Iterations : kMaxIterations;
+  if (*iterations > limit) return iterationsOverLimit(limit);
 
   const uint64_t count = *iterations < 1 ? 1 : static_cast<uint64_t>(*iterations);
   auto t = pbkdf1(scheme.hash, password, *salt, count, 16);

@@ -15,8 +15,11 @@
 // 600,000 PBKDF2 iterations; scrypt up to N = 2^20 with r = 8, p = 1) are well
 // inside them.
 //
-// PBKDF2 iteration count, and the hash count of PBES1.
+// PBKDF2 iteration count, and the hash count of PBES1 with MD5 or SHA-1
+// (10,000,000 iterations take 1 to 11 seconds, by PRF and key length).
 inline constexpr int64_t kMaxIterations = 10'000'000;
+// The hash count of PBES1 with MD2, some 40 times slower per hash.
+inline constexpr int64_t kMaxMd2Iterations = 1'000'000;
 // scrypt's table, 128·r·N bytes.
 inline constexpr uint64_t kMaxScryptMemory = uint64_t{1} << 30;
 // scrypt's work, N·r·p (the number of 128-byte block mixes, up to a factor).
