@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/pem.h"
 #include "platform/secure_bytes.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -81,39 +82,18 @@ bool isUnicodeSpace(char32_t c) {
          (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
-// Length in bytes of the valid UTF-8 sequence at `s`, with its code point; 0 if invalid.
-size_t decodeUtf8(std::string_view s, char32_t& cp) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.empty()) return 0;
-  unsigned char c = b(0);
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-  if (n == 0 || c > 0xf4 || s.size() < n) return 0;
-  cp = c & (0xff >> (n + 1));
-  for (size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i) & 0x3f);
-  }
-  static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return n;
-}
-
-// The first code point's length if it is white space, else 0.
+// The first character's length if it is white space, else 0.
 size_t leadingSpace(std::string_view s) {
-  char32_t cp = 0;
-  size_t n = decodeUtf8(s, cp);
-  return n != 0 && isUnicodeSpace(cp) ? n : 0;
+  if (s.empty()) return 0;
+  Utf8Char c = decodeUtf8(s, 0);
+  return c.valid && isUnicodeSpace(c.rune) ? c.length : 0;
 }
 
-// The last code point's length if it is white space, else 0.
+// The last character's length if it is white space, else 0.
 size_t trailingSpace(std::string_view s) {
   for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
-    char32_t cp = 0;
-    if (decodeUtf8(s.substr(s.size() - n), cp) == n) return isUnicodeSpace(cp) ? n : 0;
+    Utf8Char c = decodeUtf8(s, s.size() - n);
+    if (c.valid && c.length == n) return isUnicodeSpace(c.rune) ? n : 0;
   }
   return 0;
 }
