@@ -135,6 +135,24 @@ TEST(KeyPrivKeyScalars, ShortScalarsReadLikeTheir32ByteForm) {
   EXPECT_NE(a.out.find("私钥D (HEX): 007F8C2DBF3FFB3C9941A229206B032F8E3D24515532A3718CC60B25A59B5D7C\n"), std::string::npos);
 }
 
+// Files written by `openssl pkcs8 -topk8` under several schemes open to the same
+// key as the plain file.
+TEST(KeyPrivKeyEncrypted, SchemesOpenToThePlainKey) {
+  auto body = [](const RunResult& r) { return r.out.substr(r.out.find('\n')); };
+  RunResult plainKey = runTool({"key-privkey", "-f", fixture("pkcs8/plain.der"), "-p", ""});
+  ASSERT_EQ(plainKey.status, 0);
+  for (const char* file : {"pbes2-sm4-cbc.der", "pbes2-scrypt-aes256-cbc.der", "pbes2-des-ede3-cbc.der",
+                           "pbes2-des-cbc.der", "pbes1-sha1-rc2.der", "pbes1-md5-des.der", "pbes2-aes256-cbc.pem"}) {
+    RunResult r = runTool({"key-privkey", "-f", fixture(std::string("pkcs8/") + file), "-p", "tavrik-test"});
+    EXPECT_EQ(r.status, 0) << file << r.out;
+    EXPECT_EQ(body(r), body(plainKey)) << file;
+    EXPECT_EQ(r.err, "");
+    RunResult wrong = runTool({"key-privkey", "-f", fixture(std::string("pkcs8/") + file), "-p", "wrong"});
+    EXPECT_EQ(wrong.status, 1) << file;
+    EXPECT_EQ(wrong.out.rfind("错误: 解析私钥文件失败: ", 0), 0u) << file << wrong.out;
+  }
+}
+
 TEST(KeyPrivKeyPassword, NeverAppearsInOutput) {
   const std::string secret = "s3cr3t-p4ss";
   for (const char* file : {"sm2-plain.der", "sm2-encrypted-aes.pem", "empty.key", "pem-inside-pem.pem"}) {
