@@ -37,6 +37,8 @@ std::string bracketed(const std::vector<T>& items, F&& text) {
   return out;
 }
 
+}  // namespace
+
 void printCertificateLines(std::string& out, const ParsedCertificate& c) {
   out += "主题 (Subject):       " + displayString(c.subject) + "\n";
   out += "颁发者 (Issuer):     " + displayString(c.issuer) + "\n";
@@ -56,8 +58,6 @@ void printCertificateLines(std::string& out, const ParsedCertificate& c) {
            bracketed(c.ipAddresses, [](const std::vector<uint8_t>& ip) { return formatIPAddress(ip); }) + "\n";
   }
 }
-
-}  // namespace
 
 ClockFunction clockNow = systemClock;
 

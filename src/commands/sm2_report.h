@@ -1,4 +1,4 @@
-// Display names of a certificate's algorithms in the sm2-info report.
+// The certificate section of the sm2-info report and its algorithm names.
 #pragma once
 
 #include <string>
@@ -11,3 +11,7 @@ std::string formatSignatureAlgorithm(const ParsedCertificate& certificate);
 
 // "SM2 (国密椭圆曲线)" for any elliptic-curve key, the table name otherwise.
 std::string formatPublicKeyAlgorithm(PublicKeyAlgorithmId id);
+
+// The certificate lines of the report, from the subject to the SAN lines; the
+// expiry line compares clockNow() with the end of validity.
+void printCertificateLines(std::string& out, const ParsedCertificate& certificate);

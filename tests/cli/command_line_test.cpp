@@ -1,4 +1,6 @@
 // The command line: usage text, help words, unknown commands, option parsing.
+#include <sstream>
+
 #include "runner.h"
 
 namespace {
@@ -41,6 +43,36 @@ std::vector<CliCase> cases() {
 TEST_P(CommandLine, PrintsExactly) { checkCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cases()), cliCaseName);
+
+// The usage text's examples run as printed from the repository root; the last
+// one shows a scalar cut short with "...", which is not hex.
+TEST(UsageExamples, RunAsPrinted) {
+  std::string usage = usageText();
+  size_t at = usage.find("示例:\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream lines(usage.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  int seen = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> args;
+    std::string w;
+    words >> w;
+    ASSERT_EQ(w, "tavrik");
+    while (words >> w) args.push_back(w);
+    RunResult r = runTool(args);
+    EXPECT_EQ(r.err, "") << line;
+    if (args[0] == "derive-pubkey") {
+      EXPECT_EQ(r.status, 1) << line;
+      EXPECT_EQ(r.out, "错误: 无效的十六进制私钥: hex: invalid byte: U+002E '.'\n");
+    } else {
+      EXPECT_EQ(r.status, 0) << line << "\n" << r.out;
+    }
+    ++seen;
+  }
+  EXPECT_EQ(seen, 7);
+}
 
 TEST(CommandLineLimits, VeryLongArgumentsDoNotCrash) {
   // One argument may hold up to 128 KiB on Linux.

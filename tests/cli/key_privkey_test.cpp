@@ -153,6 +153,22 @@ TEST(KeyPrivKeyEncrypted, SchemesOpenToThePlainKey) {
   }
 }
 
+// OpenSSL's configuration and module-path variables change nothing, even when
+// the legacy provider has to be loaded.
+TEST(KeyPrivKeyEnvironment, HostileOpenSSLSettingsAreIgnored) {
+  RunOptions hostile;
+  hostile.extraEnv = {"OPENSSL_CONF=" + fixture("hostile-openssl.cnf"), "OPENSSL_MODULES=/nonexistent"};
+  for (const char* file : {"pbes1-md5-des.der", "pbes2-aes256-cbc-sha256.der"}) {
+    std::vector<std::string> args = {"key-privkey", "-f", fixture(std::string("pkcs8/") + file), "-p", "tavrik-test"};
+    RunResult normal = runTool(args);
+    RunResult r = runTool(args, hostile);
+    EXPECT_EQ(normal.status, 0) << file;
+    EXPECT_EQ(r.status, 0) << file;
+    EXPECT_EQ(r.out, normal.out) << file;
+    EXPECT_EQ(r.err, "") << file;
+  }
+}
+
 TEST(KeyPrivKeyPassword, NeverAppearsInOutput) {
   const std::string secret = "s3cr3t-p4ss";
   for (const char* file : {"sm2-plain.der", "sm2-encrypted-aes.pem", "empty.key", "pem-inside-pem.pem"}) {
