@@ -1,31 +1,29 @@
 // derive-pubkey: the public key of a typed scalar, in every output form.
+#include "known_key.h"
 #include "runner.h"
 
 namespace {
-
-// A key made by `openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:SM2`;
-// the point and the PEM block are what `openssl pkey -pubout` gives for it.
-const std::string kD = "7f8c2dbf3ffb3c9941a229206b032f8e3d24515532a3718cc60b25a59b5d7cb8";
-const std::string kPointUpper =
-    "04D09A8C0C30EB99DCEC8491D752752DF19063730BF98F2008FCD7768FBB777F1F10BE21C04CC408308188EB2E"
-    "291C6C3B67A87D7CA0884B545180F12D6B6AB4F4";
-const std::string kPem =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAE0JqMDDDrmdzshJHXUnUt8ZBjcwv5\n"
-    "jyAI/Nd2j7t3fx8QviHATMQIMIGI6y4pHGw7Z6h9fKCIS1RRgPEta2q09A==\n"
-    "-----END PUBLIC KEY-----\n";
-const std::string kHeading = "\n=== 从私钥推导的公钥 ===\n";
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+const std::string kD = lower(known::kD);
+const std::string kPointUpper = known::kPoint;
+const std::string kPem = known::kPem;
+const std::string kHeading = "\n=== 从私钥推导的公钥 ===\n";
+
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 const std::string kHexSection = kHeading + "公钥(04||X||Y) (HEX): " + kPointUpper + "\n";
+// G of the SM2 curve (GB/T 32918.5).
+const std::string kGenerator = kHeading + "公钥(04||X||Y) (HEX): 04"
+    "32C4AE2C1F1981195F9904466A39C9948FE30BBFF2660BE1715A4589334C74C7"
+    "BC3736A2F4F6779C59BDCEE36B692153D0A9877CC62A474002DF32E52139F0A0\n";
 const std::string kZeroPoint = "04" + std::string(128, '0');
 // SM2 order n: a multiple of n gives the point at infinity.
 const std::string kOrder = "FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123";
@@ -36,7 +34,8 @@ std::vector<CliCase> cases() {
   return {
       {"hex default", {"derive-pubkey", "-k", kD}, 0, kHexSection},
       {"upper case digits give the same key", {"derive-pubkey", "--key", upper(kD)}, 0, kHexSection},
-      {"leading zeros left out", {"derive-pubkey", "-k", kD.substr(0, 64)}, 0, kHexSection},
+      {"one is the base point", {"derive-pubkey", "-k", "01"}, 0, kGenerator},
+      {"leading zeros written out", {"derive-pubkey", "-k", std::string(62, '0') + "01"}, 0, kGenerator},
       {"leading zero bytes added", {"derive-pubkey", "-k", "0000" + kD}, 0, kHexSection},
       {"raw output", {"derive-pubkey", "-k", kD, "-o", "raw"}, 0,
        kHeading + "公钥(04||X||Y) (RAW): " + lower(kPointUpper) + "\n"},

@@ -1,20 +1,15 @@
 // key-privkey: PKCS#8 key files, plain and encrypted, and every refusal.
+#include "known_key.h"
 #include "runner.h"
 
 namespace {
 
 std::string key(const std::string& name) { return fixture("keys/" + name); }
 
-// The fixtures' SM2 scalar and its point (the point was checked against openssl).
-const std::string kD = "7F8C2DBF3FFB3C9941A229206B032F8E3D24515532A3718CC60B25A59B5D7CB8";
-const std::string kPoint =
-    "04D09A8C0C30EB99DCEC8491D752752DF19063730BF98F2008FCD7768FBB777F1F10BE21C04CC408308188EB2E"
-    "291C6C3B67A87D7CA0884B545180F12D6B6AB4F4";
-const std::string kPem =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAE0JqMDDDrmdzshJHXUnUt8ZBjcwv5\n"
-    "jyAI/Nd2j7t3fx8QviHATMQIMIGI6y4pHGw7Z6h9fKCIS1RRgPEta2q09A==\n"
-    "-----END PUBLIC KEY-----\n";
+// The fixtures' SM2 scalar and its point.
+const std::string kD = known::kD;
+const std::string kPoint = known::kPoint;
+const std::string kPem = known::kPem;
 
 std::string keyOutput(const std::string& path, const std::string& d = kD, const std::string& point = kPoint) {
   return "文件: " + path + "\n\n=== SM2私钥(从.key文件导出) ===\n私钥D (HEX): " + d +

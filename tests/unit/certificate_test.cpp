@@ -8,6 +8,7 @@
 #include "inputs/cert_name.h"
 #include "platform/der.h"
 #include "platform/files.h"
+#include "der_build.h"
 #include "test_util.h"
 
 namespace {
@@ -17,46 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- DER building blocks ----
 
-Bytes tlv(uint8_t tag, const Bytes& content) {
-  der::Writer w;
-  w.add(tag, content);
-  return w.take();
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-Bytes seq(std::initializer_list<Bytes> items) { return tlv(der::kSequence, cat(items)); }
-Bytes set(std::initializer_list<Bytes> items) { return tlv(der::kSet, cat(items)); }
-Bytes ctx(unsigned n, std::initializer_list<Bytes> items) { return tlv(der::contextConstructed(n), cat(items)); }
-Bytes oid(std::string_view dotted) {
-  der::Writer w;
-  EXPECT_TRUE(w.addOid(dotted)) << dotted;
-  return w.take();
-}
-Bytes integer(int64_t v) {
-  der::Writer w;
-  w.addInteger(v);
-  return w.take();
-}
-Bytes unsignedInteger(const Bytes& bigEndian) {
-  der::Writer w;
-  w.addUnsignedInteger(bigEndian);
-  return w.take();
-}
-Bytes boolean(bool v) {
-  der::Writer w;
-  w.addBoolean(v);
-  return w.take();
-}
-Bytes null() { return {der::kNull, 0x00}; }
-Bytes bits(const Bytes& b, uint8_t unused = 0) {
-  der::Writer w;
-  w.addBitString(b, unused);
-  return w.take();
-}
-Bytes octets(const Bytes& b) { return tlv(der::kOctetString, b); }
+using namespace build;
+
 Bytes text(uint8_t tag, std::string_view s) { return tlv(tag, Bytes(s.begin(), s.end())); }
 Bytes utc(std::string_view s) { return text(der::kUtcTime, s); }
 Bytes generalized(std::string_view s) { return text(der::kGeneralizedTime, s); }

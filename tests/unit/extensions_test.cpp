@@ -3,32 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/der.h"
+#include "der_build.h"
 #include "test_util.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes tlv(uint8_t tag, const Bytes& content) {
-  der::Writer w;
-  w.add(tag, content);
-  return w.take();
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-Bytes seq(std::initializer_list<Bytes> parts) { return tlv(der::kSequence, cat(parts)); }
-Bytes ctx(unsigned n, std::initializer_list<Bytes> parts) { return tlv(der::contextConstructed(n), cat(parts)); }
-Bytes str(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes oid(std::string_view dotted) { return tlv(der::kOid, der::encodeOid(dotted).value()); }
-Bytes boolean(bool v) { return tlv(der::kBoolean, {static_cast<uint8_t>(v ? 0xff : 0x00)}); }
-Bytes integer(int64_t v) {
-  der::Writer w;
-  w.addInteger(v);
-  return w.take();
-}
+using namespace build;
+
 // GeneralName choices.
 Bytes email(std::string_view s) { return tlv(der::contextPrimitive(1), str(s)); }
 Bytes dns(std::string_view s) { return tlv(der::contextPrimitive(2), str(s)); }

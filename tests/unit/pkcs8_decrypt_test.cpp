@@ -13,6 +13,7 @@
 #include "platform/ciphers.h"
 #include "platform/der.h"
 #include "platform/digests.h"
+#include "der_build.h"
 #include "test_util.h"
 
 namespace {
@@ -153,29 +154,11 @@ constexpr const char* pkcs12Sha3Des = "1.2.840.113549.1.12.1.3";
 }  // namespace oid
 
 // DER pieces.
-Bytes seq(std::initializer_list<Bytes> parts) {
-  der::Writer w;
-  w.addConstructed(der::kSequence, [&](der::Writer& in) {
-    for (const auto& p : parts) in.addRaw(p);
-  });
-  return w.take();
-}
-Bytes oidOf(std::string_view dotted) {
-  der::Writer w;
-  EXPECT_TRUE(w.addOid(dotted)) << dotted;
-  return w.take();
-}
-Bytes octets(const Bytes& b) {
-  der::Writer w;
-  w.addOctetString(b);
-  return w.take();
-}
-Bytes integer(int64_t v) {
-  der::Writer w;
-  w.addInteger(v);
-  return w.take();
-}
-Bytes null() { return unhex("0500"); }
+using build::integer;
+using build::null;
+using build::octets;
+using build::seq;
+inline Bytes oidOf(std::string_view dotted) { return build::oid(dotted); }
 Bytes algorithm(std::string_view dotted, const std::optional<Bytes>& params) {
   return params ? seq({oidOf(dotted), *params}) : seq({oidOf(dotted)});
 }
