@@ -101,3 +101,17 @@ TEST(SM2Password, NeverAppearsInOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe that ends reads like a file.
+TEST(SM2Stdin, ContainerFromAPipe) {
+  RunOptions piped;
+  piped.stdinData = readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/cert/890000001.sm2");
+  RunResult r = runTool({"sm2-info", "-f", "/dev/stdin"}, piped);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/tests/cli/expected/sm2_info_sample.out"));
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
