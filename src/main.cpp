@@ -1,4 +1,5 @@
 // tavrik: entry point, usage text, option parsing and command dispatch.
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,7 +108,14 @@ int run(const std::vector<std::string>& args, std::string& out) {
 
 int main(int argc, char** argv) {
   std::string out;
-  int status = run(utf8Arguments(argc, argv), out);
+  int status = 1;
+  try {
+    status = run(utf8Arguments(argc, argv), out);
+  } catch (const std::bad_alloc&) {
+    // Only a machine out of memory gets here: inputs are bounded before use.
+    out += "错误: 内存不足\n";
+    status = 1;
+  }
   writeStdout(out);
   return status;
 }
