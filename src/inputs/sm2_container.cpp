@@ -67,14 +67,18 @@ Result<Layout> decodeLayout(std::span<const uint8_t> bytes) {
   return l;
 }
 
+constexpr const char* kNotWholeBlocks = "padding: src length is not multiple of block size";
+
 // Strict PKCS#7 unpadding with 16-byte blocks.
 Result<size_t> unpaddedLength(const SecureBytes& plain) {
-  uint8_t n = plain.back();
-  if (n == 0 || n > 16) return fail("padding: invalid padding byte/length");
-  for (size_t i = plain.size() - n; i < plain.size(); ++i) {
-    if (plain[i] != n) return fail("padding: inconsistent padding bytes");
+  auto length = pkcs7Unpad(plain, 16);
+  if (length) return *length;
+  switch (length.error()) {
+    case PaddingFault::notWholeBlocks: return fail(kNotWholeBlocks);
+    case PaddingFault::badLength: return fail("padding: invalid padding byte/length");
+    case PaddingFault::inconsistent: break;
   }
-  return plain.size() - n;
+  return fail("padding: inconsistent padding bytes");
 }
 
 bool isUnicodeSpace(char32_t c) {
@@ -126,21 +130,17 @@ Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::sp
     return fail("cfca: unsupported algorithm <" + layout->algorithm + ">");
   }
 
+  const auto& ct = layout->ciphertext;
+  if (ct.empty() || ct.size() % 16 != 0) return fail(kNotWholeBlocks);
+
   // K = SM3(password || 00000001); IV = K[0..16), SM4 key = K[16..32).
   SecureBytes z(password.begin(), password.end());
   z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
   std::array<uint8_t, 32> k = sm3(z);
-  std::span<const uint8_t> iv(k.data(), 16);
-  std::span<const uint8_t> sm4Key(k.data() + 16, 16);
-
-  const auto& ct = layout->ciphertext;
-  if (ct.empty() || ct.size() % 16 != 0) {
-    secureWipe(k.data(), k.size());
-    return fail("padding: src length is not multiple of block size");
-  }
-  auto plain = sm4CbcDecrypt(sm4Key, iv, ct);
+  auto plain = cbcDecrypt(BlockCipher::sm4, std::span<const uint8_t>(k.data() + 16, 16),
+                          std::span<const uint8_t>(k.data(), 16), ct);
   secureWipe(k.data(), k.size());
-  if (!plain) return fail("padding: src length is not multiple of block size");
+  if (!plain) return fail(kNotWholeBlocks);
   auto length = unpaddedLength(*plain);
   if (!length) return std::unexpected(length.error());
 

@@ -152,13 +152,6 @@ bool loadLegacyProvider() {
   return loaded;
 }
 
-std::optional<SecureBytes> sm4CbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                         std::span<const uint8_t> data) {
-  auto r = cbcDecrypt(BlockCipher::sm4, key, iv, data);
-  if (!r) return std::nullopt;
-  return std::move(*r);
-}
-
 CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                      std::span<const uint8_t> data) {
   return runBlocks<SecureBytes>(c, Mode::cbc, false, key, iv, data);
@@ -233,14 +226,22 @@ CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, 
   return sealed;
 }
 
-std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize) {
-  if (data.empty() || blockSize == 0 || data.size() % blockSize != 0) return std::nullopt;
+std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize) {
+  if (data.empty() || blockSize == 0 || data.size() % blockSize != 0) {
+    return std::unexpected(PaddingFault::notWholeBlocks);
+  }
   const size_t n = data.back();
-  if (n < 1 || n > blockSize) return std::nullopt;
+  if (n < 1 || n > blockSize) return std::unexpected(PaddingFault::badLength);
   for (size_t i = data.size() - n; i < data.size(); ++i) {
-    if (data[i] != n) return std::nullopt;
+    if (data[i] != n) return std::unexpected(PaddingFault::inconsistent);
   }
   return data.size() - n;
+}
+
+std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize) {
+  auto r = pkcs7Unpad(data, blockSize);
+  if (!r) return std::nullopt;
+  return *r;
 }
 
 std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize) {

@@ -11,11 +11,6 @@
 
 #include "platform/secure_bytes.h"
 
-// SM4-CBC decryption of whole 16-byte blocks, padding left in place.
-// nullopt when the key or IV is not 16 bytes or the data is not whole blocks.
-std::optional<SecureBytes> sm4CbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                         std::span<const uint8_t> data);
-
 enum class BlockCipher {
   aes128,
   aes192,
@@ -66,8 +61,17 @@ struct GcmSealed {
 CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
                                    std::span<const uint8_t> plaintext, std::span<const uint8_t> aad = {});
 
+// Why PKCS#7 padding was refused.
+enum class PaddingFault {
+  notWholeBlocks,  // empty, or not a whole number of blocks
+  badLength,       // last byte 0 or above the block size
+  inconsistent,    // the bytes before the last differ from it
+};
+
 // PKCS#7 padding (RFC 5652 6.3). The unpadded length when `data` is non-empty,
 // whole blocks, and ends in n bytes of value n with 1 <= n <= blockSize.
+std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize);
+// The same, when the reason does not matter.
 std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize);
 // Appends 1 to blockSize bytes of padding.
 std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize);

@@ -60,14 +60,14 @@ TEST(Ciphers, BlockKnownAnswers) {
   }
 }
 
-TEST(Ciphers, Sm4CbcDecryptKeepsItsContract) {
+TEST(Ciphers, Sm4CbcDecryptOfWholeBlocks) {
   const auto key = unhex("0123456789abcdeffedcba9876543210");
   const auto iv = unhex("00000000000000000000000000000000");
-  auto dec = sm4CbcDecrypt(key, iv, unhex("681edf34d206965e86b3e94f536e4246"));
+  auto dec = cbcDecrypt(BlockCipher::sm4, key, iv, unhex("681edf34d206965e86b3e94f536e4246"));
   ASSERT_TRUE(dec.has_value());
   EXPECT_EQ(hexOf(*dec), "0123456789abcdeffedcba9876543210");
-  EXPECT_FALSE(sm4CbcDecrypt(key, iv, unhex("681edf34d206965e86b3e94f536e42")).has_value());
-  EXPECT_FALSE(sm4CbcDecrypt(key, unhex("00"), unhex("681edf34d206965e86b3e94f536e4246")).has_value());
+  EXPECT_FALSE(cbcDecrypt(BlockCipher::sm4, key, iv, unhex("681edf34d206965e86b3e94f536e42")).has_value());
+  EXPECT_FALSE(cbcDecrypt(BlockCipher::sm4, key, unhex("00"), unhex("681edf34d206965e86b3e94f536e4246")).has_value());
 }
 
 TEST(Ciphers, WrongLengthsAreRejected) {
