@@ -106,6 +106,7 @@ int run(const std::vector<std::string>& args, std::string& out) {
 
 }  // namespace
 
+#ifndef TAVRIK_NO_MAIN
 int main(int argc, char** argv) {
   std::string out;
   int status = 1;
@@ -119,3 +120,4 @@ int main(int argc, char** argv) {
   writeStdout(out);
   return status;
 }
+#endif

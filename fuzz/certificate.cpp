@@ -1,0 +1,31 @@
+// The certificate decoder over arbitrary DER. A certificate that decodes must
+// render: its names, its report lines, and its public key in every form.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "commands/sm2_report.h"
+#include "display/keys.h"
+#include "display/names.h"
+#include "fuzz_check.h"
+#include "inputs/certificate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto cert = decodeCertificate(std::span(data, size));
+  if (!cert) {
+    FUZZ_CHECK(isOneLineMessage(cert.error().message));
+    return 0;
+  }
+  std::string out = displayString(cert->subject);
+  out += displayString(cert->issuer);
+  printCertificateLines(out, *cert);
+  if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
+    FUZZ_CHECK(isOnCurve(ec->curve, ec->x, ec->y));
+    printSM2PublicKey(out, "key", *ec, "pem");
+    printSM2PublicKey(out, "key", *ec, "raw");
+  }
+  FUZZ_CHECK(!out.empty());
+  return 0;
+}

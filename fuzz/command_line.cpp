@@ -1,0 +1,45 @@
+// The argument parser and command dispatch, over argument vectors made from
+// the input (arguments separated by NUL bytes). Files are opened relative to
+// the sample folder; arguments that could reach outside it (an absolute path,
+// "..") are skipped, so the run never reads devices or other files.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+
+#define TAVRIK_NO_MAIN
+#include "../src/main.cpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (chdir(TAVRIK_SAMPLES_DIR) != 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args{"tavrik"};
+  std::string current;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(current);
+  if (args.size() > 64) return 0;
+  for (const auto& a : args) {
+    if (a.starts_with('/') || a.find("..") != std::string::npos) return -1;
+  }
+  std::string out;
+  int status = run(args, out);
+  FUZZ_CHECK(status == 0 || status == 1);
+  FUZZ_CHECK(!out.empty() && out.back() == '\n');
+  if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
+  return 0;
+}
