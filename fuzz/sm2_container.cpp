@@ -1,10 +1,12 @@
-// Opening a .sm2 container with a fixed password. A container that opens must
-// hold a key whose public point is the certificate's, computed afresh here.
+// Opening a .sm2 container file with a fixed password: the file's form (PEM,
+// base64 text or DER), then the container. A container that opens must hold a
+// key whose public point is the certificate's, computed afresh here.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "inputs/sm2_container.h"
@@ -12,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr std::string_view kPassword = "739058";
   auto container = openSM2Container(std::span(reinterpret_cast<const uint8_t*>(kPassword.data()), kPassword.size()),
-                                    std::span(data, size));
+                                    containerBytes(std::vector<uint8_t>(data, data + size)));
   if (!container) {
     FUZZ_CHECK(isOneLineMessage(container.error().message));
     return 0;

@@ -159,17 +159,16 @@ Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::sp
   return out;
 }
 
+std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) {
+  if (auto pem = firstPemBlock(file)) return std::move(*pem);
+  if (auto text = base64Text(file)) return std::move(*text);
+  return file;
+}
+
 Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password) {
   auto file = readWholeFile(filePath);
   if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
-  std::vector<uint8_t> bytes;
-  if (auto pem = firstPemBlock(*file)) {
-    bytes = std::move(*pem);
-  } else if (auto text = base64Text(*file)) {
-    bytes = std::move(*text);
-  } else {
-    bytes = std::move(*file);
-  }
+  std::vector<uint8_t> bytes = containerBytes(std::move(*file));
   SecureBytes pass(password.begin(), password.end());
   auto opened = openSM2Container(pass, bytes);
   if (!opened) return std::unexpected(wrap("解析SM2文件失败", opened.error()));
