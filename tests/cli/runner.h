@@ -33,8 +33,10 @@ bool testingWindowsBuild();
 // Ends the current test as skipped, giving the reason, when the tool under
 // test is a Windows program: for the few cases a Windows command line or file
 // system cannot express.
-#define SKIP_FOR_WINDOWS_BUILD(reason) \
-  if (testingWindowsBuild()) GTEST_SKIP() << "not on Windows: " << (reason)
+#define SKIP_FOR_WINDOWS_BUILD(reason)                                  \
+  do {                                                                  \
+    if (testingWindowsBuild()) GTEST_SKIP() << "not on Windows: " << (reason); \
+  } while (0)
 
 std::string readTextFile(const std::string& path);
 
