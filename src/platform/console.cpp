@@ -1,66 +1,80 @@
 #include "platform/console.h"
 
-#include <cstdio>
-
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 #include <shellapi.h>
+
+#include "platform/utf16.h"
 #else
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #ifdef _WIN32
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
+
 std::wstring utf8ToWide(std::string_view utf8) {
-  if (utf8.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
+  std::u16string utf16 = utf8ToUtf16(utf8);
+  return std::wstring(utf16.begin(), utf16.end());
 }
 
-static std::string wideToUtf8(const wchar_t* wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
-  std::string out(static_cast<size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-  return out;
+namespace {
+
+// A console shows UTF-16 whatever its code page. The text goes in pieces
+// that never split a surrogate pair.
+void writeConsole(HANDLE h, std::string_view utf8) {
+  const std::wstring wide = utf8ToWide(utf8);
+  const wchar_t* p = wide.data();
+  size_t left = wide.size();
+  while (left > 0) {
+    DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+    if (chunk < left && p[chunk - 1] >= 0xd800 && p[chunk - 1] <= 0xdbff) --chunk;
+    DWORD written = 0;
+    if (!WriteConsoleW(h, p, chunk, &written, nullptr) || written == 0) return;
+    p += written;
+    left -= written;
+  }
 }
+
+// A pipe or a file gets the UTF-8 bytes as they are: no byte-order mark, no
+// line-end translation (the C runtime's text mode is not involved).
+void writeBytes(HANDLE h, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return;  // nowhere left to report to
+    p += written;
+    left -= written;
+  }
+}
+
+}  // namespace
 
 void writeStdout(std::string_view utf8) {
   HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return;
   DWORD mode = 0;
-  if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
-    std::wstring wide = utf8ToWide(utf8);
-    const wchar_t* p = wide.data();
-    size_t left = wide.size();
-    while (left > 0) {
-      DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
-      DWORD written = 0;
-      if (!WriteConsoleW(h, p, chunk, &written, nullptr) || written == 0) return;
-      p += written;
-      left -= written;
-    }
-    return;
+  if (GetConsoleMode(h, &mode)) {
+    writeConsole(h, utf8);
+  } else {
+    writeBytes(h, utf8);
   }
-  _setmode(_fileno(stdout), _O_BINARY);
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  if (wide == nullptr) {
-    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-    return args;
+  for (int i = 0; i < count; ++i) {
+    std::wstring_view w(wide[i]);
+    args.push_back(utf16ToUtf8(std::u16string(w.begin(), w.end())));
   }
-  for (int i = 0; i < count; ++i) args.push_back(wideToUtf8(wide[i]));
   LocalFree(wide);
   return args;
 }

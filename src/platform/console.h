@@ -1,6 +1,6 @@
-// Standard output. On a Windows console, text goes through the wide-character
-// interface; elsewhere (pipes, files, other systems) the UTF-8 bytes go out
-// unchanged.
+// Standard output and the command line. On a Windows console, text goes
+// through the wide-character interface; elsewhere (pipes, files, other
+// systems) the UTF-8 bytes go out unchanged.
 #pragma once
 
 #include <string>
@@ -10,9 +10,11 @@
 // Writes all of `utf8` to standard output.
 void writeStdout(std::string_view utf8);
 
-// The process arguments as UTF-8 texts (program name first).
+// The process arguments as UTF-8 texts (program name first). On Windows they
+// are read from the UTF-16 command line, whatever the code page.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 #ifdef _WIN32
+// A UTF-8 text as the wide string Windows interfaces take.
 std::wstring utf8ToWide(std::string_view utf8);
 #endif

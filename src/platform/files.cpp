@@ -6,6 +6,8 @@
 #include <memory>
 
 #ifdef _WIN32
+#include <sys/stat.h>
+
 #include "platform/console.h"
 #endif
 
@@ -23,12 +25,27 @@ std::FILE* openForReading(const std::string& path) {
 #endif
 }
 
+#ifdef _WIN32
+// Windows will not open a directory at all, where other systems open it and
+// then fail to read it; the message is made the same on every system.
+bool isDirectory(const std::string& path) {
+  struct _stat64 st;
+  return _wstat64(utf8ToWide(path).c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+}
+#endif
+
 }  // namespace
 
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   errno = 0;
   std::unique_ptr<std::FILE, FileClose> f(openForReading(path));
-  if (!f) return fail("open " + path + ": " + std::strerror(errno));
+  if (!f) {
+    const int openError = errno;
+#ifdef _WIN32
+    if (isDirectory(path)) return fail("read " + path + ": " + std::strerror(EISDIR));
+#endif
+    return fail("open " + path + ": " + std::strerror(openError));
+  }
   std::vector<uint8_t> data;
   constexpr size_t kChunk = 64 * 1024;
   while (true) {

@@ -40,7 +40,12 @@ std::vector<CliCase> cases() {
   };
 }
 
-TEST_P(CommandLine, PrintsExactly) { checkCase(GetParam()); }
+TEST_P(CommandLine, PrintsExactly) {
+  if (GetParam().name == "non-UTF-8 command word") {
+    SKIP_FOR_WINDOWS_BUILD("a Windows command line is UTF-16 text and cannot carry octets that are not UTF-8");
+  }
+  checkCase(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cases()), cliCaseName);
 
@@ -75,8 +80,9 @@ TEST(UsageExamples, RunAsPrinted) {
 }
 
 TEST(CommandLineLimits, VeryLongArgumentsDoNotCrash) {
-  // One argument may hold up to 128 KiB on Linux.
-  std::string longWord(100000, 'a');
+  // One argument may hold up to 128 KiB on Linux; a whole Windows command
+  // line, at most 32,767 UTF-16 units.
+  std::string longWord(testingWindowsBuild() ? 32000 : 100000, 'a');
   RunResult r = runTool({"derive-pubkey", "-k", longWord + "g"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "错误: 无效的十六进制私钥: hex: invalid byte: U+0067 'g'\n");

@@ -7,11 +7,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 extern char** environ;
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+}  // namespace
+
+bool testingWindowsBuild() {
+  std::string binary = environment("TAVRIK_TEST_BINARY");
+  return binary.size() >= 4 && binary.compare(binary.size() - 4, 4, ".exe") == 0;
+}
 
 RunResult runTool(const std::vector<std::string>& args, const RunOptions& options) {
   int outPipe[2], errPipe[2], inPipe[2];
@@ -20,7 +35,10 @@ RunResult runTool(const std::vector<std::string>& args, const RunOptions& option
     return {};
   }
   std::vector<std::string> argStore;
-  argStore.emplace_back(TAVRIK_BINARY);
+  const std::string runner = environment("TAVRIK_TEST_RUNNER");
+  const std::string binary = environment("TAVRIK_TEST_BINARY");
+  if (!runner.empty()) argStore.push_back(runner);
+  argStore.push_back(binary.empty() ? std::string(TAVRIK_BINARY) : binary);
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());

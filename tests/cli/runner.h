@@ -19,8 +19,24 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
 };
 
-// Runs TAVRIK_BINARY with the arguments (the program name is added).
+// Runs the tool under test with the arguments (the program name is added).
+// That is TAVRIK_BINARY, the tool built with these tests, unless the
+// environment names another build of it: TAVRIK_TEST_BINARY (such as the
+// Windows build's tavrik.exe), started through TAVRIK_TEST_RUNNER when that
+// is set (such as wine64). The same cases then check that build.
 RunResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Whether the tool under test is a Windows program (TAVRIK_TEST_BINARY ends
+// in ".exe").
+bool testingWindowsBuild();
+
+// Ends the current test as skipped, giving the reason, when the tool under
+// test is a Windows program: for the few cases a Windows command line or file
+// system cannot express.
+#define SKIP_FOR_WINDOWS_BUILD(reason)                                  \
+  do {                                                                  \
+    if (testingWindowsBuild()) GTEST_SKIP() << "not on Windows: " << (reason); \
+  } while (0)
 
 std::string readTextFile(const std::string& path);
 

@@ -106,6 +106,7 @@ namespace {
 
 // A pipe that ends reads like a file.
 TEST(SM2Stdin, ContainerFromAPipe) {
+  SKIP_FOR_WINDOWS_BUILD("/dev/stdin is a Linux file name; Windows has no file name for standard input");
   RunOptions piped;
   piped.stdinData = readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/cert/890000001.sm2");
   RunResult r = runTool({"sm2-info", "-f", "/dev/stdin"}, piped);
