@@ -4,40 +4,48 @@
 Reads a plan of lines on standard input:
   pair|NAME|KIND|RUNS|TAVRIK COMMAND|OPENSSL COMMAND     KIND is parse or kdf
   scale|SERIES|RUNS|BYTES|LABEL|TAVRIK COMMAND
-Each command is timed with hyperfine (no shell, a warm-up run first); peak
-memory is the largest resident set of five further runs. Prints the tables and
+Each command runs through bench/launch.c (no shell), after one warm-up run;
+the two commands of a pair take turns run by run. Wall time is the median,
+peak memory the largest resident set over the runs. Prints the tables and
 writes them to the Markdown file named by the first argument.
 """
 import json
 import os
 import platform
 import shlex
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 TARGET = {"parse": 0.5, "kdf": 1.05}
-PEAK_RSS = os.environ.get("PEAK_RSS", "peak_rss")
+LAUNCH = os.environ.get("BENCH_LAUNCH", "launch")
 
 
-def median_ms(command, runs):
-    with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run(["hyperfine", "-N", "--runs", str(runs), "--warmup", "1",
-                        "--export-json", out.name, command],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return json.load(open(out.name))["results"][0]["median"] * 1000
+def run_once(args):
+    """(wall milliseconds, peak KiB) of one run of the command."""
+    r = subprocess.run([LAUNCH] + args, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("command failed: " + " ".join(args))
+    us, kib = r.stdout.split()
+    return int(us) / 1000, int(kib)
 
 
-def peak_kib(command, runs=5):
-    """The largest maximum resident set size over the runs, in KiB."""
-    peak = 0
+def measure(commands, runs):
+    """Median wall ms and peak KiB of each command. The commands take turns,
+    run by run, so that a slow spell of the machine falls on all of them."""
+    argv = [shlex.split(c) for c in commands]
+    for args in argv:
+        run_once(args)  # warm-up
+    times = [[] for _ in argv]
+    peaks = [0 for _ in argv]
     for _ in range(runs):
-        r = subprocess.run([PEAK_RSS] + shlex.split(command), capture_output=True, text=True)
-        if r.returncode != 0:
-            raise RuntimeError("command failed: " + command)
-        peak = max(peak, int(r.stdout))
-    return peak
+        for i, args in enumerate(argv):
+            ms, kib = run_once(args)
+            times[i].append(ms)
+            peaks[i] = max(peaks[i], kib)
+    return [(statistics.median(t), p) for t, p in zip(times, peaks)]
 
 
 def machine():
@@ -68,16 +76,17 @@ def main():
 
     md = ["# Benchmarks", "",
           f"Made by `bench/run` on {time.strftime('%Y-%m-%d')}: {machine()}.", "",
-          "Wall time is hyperfine's median over the runs shown (no shell, one warm-up run); peak memory is",
-          "the largest resident set over five runs. Targets: a parse-bound command at most half of",
+          "Wall time is the median over the runs shown (fork to exit, no shell, one warm-up run; the two",
+          "commands of a pair take turns); peak memory is the largest resident set over those runs.",
+          "Targets: a parse-bound command at most half of",
           "OpenSSL's median, a KDF-bound one within 5 %, and peak memory no larger than OpenSSL's.", "",
           "| command | kind | runs | tavrik ms | openssl ms | ratio | tavrik MiB | openssl MiB | target |",
           "|---|---|---|---|---|---|---|---|---|"]
     print(f"{'command':24} {'tavrik ms':>10} {'openssl ms':>11} {'ratio':>7} {'tavrik MiB':>11} {'openssl MiB':>12}  target")
     commands = []
     for name, kind, runs, ours, theirs in pairs:
-        a, b = median_ms(ours, int(runs)), median_ms(theirs, int(runs))
-        ma, mb = peak_kib(ours) / 1024, peak_kib(theirs) / 1024
+        (a, ka), (b, kb) = measure([ours, theirs], int(runs))
+        ma, mb = ka / 1024, kb / 1024
         ok = a / b <= TARGET[kind] and ma <= mb
         verdict = "met" if ok else "MISSED"
         print(f"{name:24} {a:10.2f} {b:11.2f} {a / b:7.3f} {ma:11.1f} {mb:12.1f}  {verdict}")
@@ -95,7 +104,7 @@ def main():
         base_ms = base_mib = None
         for runs, size, label, command in rows:
             mib = int(size) / (1024 * 1024)
-            ms = median_ms(command, int(runs))
+            ((ms, _),) = measure([command], int(runs))
             if base_ms is None:
                 base_ms, base_mib, per = ms, mib, "-"
             else:
