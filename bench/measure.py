@@ -112,7 +112,8 @@ def main():
             print(f"{series:10} {label:28} {mib:8.3f} MiB {ms:9.2f} ms  {per} ms/MiB")
             md.append(f"| {series} | {label} | {mib:.3f} | {ms:.2f} | {per} |")
     with open(out_path, "w") as f:
-        f.write("\n".join(md).replace(os.environ.get("BENCH_WORK", "\0"), "@W") + "\n")
+        text = "\n".join(md).replace(os.environ.get("BENCH_WORK", "\0"), "@W")
+        f.write(text.replace(os.environ.get("BENCH_TOP", "\0") + "/", "") + "\n")
 
 
 if __name__ == "__main__":
