@@ -3,7 +3,7 @@
 Utf8Char decodeUtf8(std::string_view text, size_t pos) {
   auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = at(pos);
-  if (b0 < 0x80) return {b0, 1, true};
+  if (b0 < 0x80) return {b0, 1, true, 1};
   size_t need = 0;
   char32_t rune = 0;
   unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second octet
@@ -21,17 +21,17 @@ Utf8Char decodeUtf8(std::string_view text, size_t pos) {
     if (b0 == 0xf0) lo = 0x90;
     if (b0 == 0xf4) hi = 0x8f;  // nothing above U+10FFFF
   } else {
-    return {0, 1, false};
+    return {0, 1, false, 1};  // not a lead octet
   }
-  if (text.size() - pos <= need) return {0, 1, false};
-  for (size_t k = 1; k <= need; ++k) {
-    unsigned char b = at(pos + k);
-    unsigned char low = k == 1 ? lo : 0x80;
-    unsigned char high = k == 1 ? hi : 0xbf;
-    if (b < low || b > high) return {0, 1, false};
+  size_t taken = 1;
+  while (taken <= need && pos + taken < text.size()) {
+    const unsigned char b = at(pos + taken);
+    if (b < (taken == 1 ? lo : 0x80) || b > (taken == 1 ? hi : 0xbf)) break;
     rune = (rune << 6) | (b & 0x3f);
+    ++taken;
   }
-  return {rune, need + 1, true};
+  if (taken == need + 1) return {rune, taken, true, taken};
+  return {0, 1, false, taken};
 }
 
 bool isValidUtf8(std::string_view text) {

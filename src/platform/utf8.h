@@ -9,6 +9,10 @@ struct Utf8Char {
   char32_t rune = 0;  // the character; meaningless when !valid
   size_t length = 1;  // octets taken: the sequence, or 1 for an invalid octet
   bool valid = false;
+  // For an invalid sequence, the octets of its maximal subpart (the lead and
+  // the continuation octets that could still have begun a valid sequence),
+  // which a converter replaces with one U+FFFD; equal to `length` when valid.
+  size_t subpart = 1;
 };
 
 // The character that starts at `pos` (< text.size()). Shortest forms only,
