@@ -1,13 +1,15 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #ifdef _WIN32
-#include <sys/stat.h>
-
 #include "platform/console.h"
 #endif
 
@@ -34,6 +36,20 @@ bool isDirectory(const std::string& path) {
 }
 #endif
 
+// A regular file's size (at most the input limit), so that the buffer is
+// allocated once; 0 when unknown, as for pipes and devices.
+size_t sizeHint(std::FILE* f) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFREG) == 0) return 0;
+#else
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+#endif
+  if (st.st_size <= 0) return 0;
+  return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxInputBytes));
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
@@ -48,6 +64,7 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   }
   std::vector<uint8_t> data;
   constexpr size_t kChunk = 64 * 1024;
+  data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
     size_t have = data.size();
     if (have > kMaxInputBytes) return fail("read " + path + ": input exceeds the 64 MiB limit");
