@@ -117,7 +117,13 @@ int main(int argc, char** argv) {
     out += "错误: 内存不足\n";
     status = 1;
   }
-  writeStdout(out);
+  // A run whose output did not reach its reader has failed, whatever it
+  // found. Standard output cannot say so; this one line goes to standard
+  // error, as users of command-line tools expect.
+  if (auto written = writeStdout(out); !written) {
+    writeStderr("错误: 写入标准输出失败: " + written.error().message + "\n");
+    return 1;
+  }
   return status;
 }
 #endif

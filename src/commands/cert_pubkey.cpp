@@ -1,5 +1,6 @@
 // cert-pubkey: a certificate file's names, validity and elliptic-curve key.
 #include "commands/commands.h"
+#include "platform/quote.h"
 #include "display/keys.h"
 #include "display/names.h"
 #include "inputs/certificate.h"
@@ -14,7 +15,7 @@ int cmdCertPubKey(const Options& options, std::string& out) {
     out += "错误: 解析证书失败: " + cert.error().message + "\n";
     return 1;
   }
-  out += "文件: " + options.filePath + "\n";
+  out += "文件: " + escapeControls(options.filePath) + "\n";
   out += "证书主题: " + displayString(cert->subject) + "\n";
   out += "证书颁发者: " + displayString(cert->issuer) + "\n";
   out += "有效期: " + formatDate(cert->notBefore) + " ~ " + formatDate(cert->notAfter) + "\n";

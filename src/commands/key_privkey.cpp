@@ -1,5 +1,6 @@
 // key-privkey: the SM2 private key of a PKCS#8 key file.
 #include "commands/commands.h"
+#include "platform/quote.h"
 #include "display/keys.h"
 #include "inputs/key_file.h"
 
@@ -13,7 +14,7 @@ int cmdKeyPrivKey(const Options& options, std::string& out) {
     out += "错误: " + key.error().message + "\n";
     return 1;
   }
-  out += "文件: " + options.filePath + "\n";
+  out += "文件: " + escapeControls(options.filePath) + "\n";
   printSM2PrivateKey(out, "SM2私钥(从.key文件导出)", *key, options.outputFormat);
   return 0;
 }

@@ -1,5 +1,6 @@
 // sm2-pubkey and sm2-privkey: the keys of a .sm2 container.
 #include "commands/commands.h"
+#include "platform/quote.h"
 #include "display/keys.h"
 #include "display/names.h"
 #include "inputs/sm2_container.h"
@@ -18,7 +19,7 @@ std::optional<SM2Container> openWithHeader(const Options& options, std::string& 
     out += "错误: " + container.error().message + "\n";
     return std::nullopt;
   }
-  out += "文件: " + options.filePath + "\n";
+  out += "文件: " + escapeControls(options.filePath) + "\n";
   out += "证书主题: " + displayString(container->certificate.subject) + "\n";
   return std::move(*container);
 }

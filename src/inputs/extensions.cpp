@@ -31,11 +31,10 @@ std::string_view withoutLeadingDot(std::string_view s) {
   return s;
 }
 
-// An IPv4 dotted quad, or an IPv6 address between brackets.
-bool isIpAddressHost(std::string_view s) {
-  if (parseIPv4(s)) return true;
-  return s.size() >= 2 && s.front() == '[' && s.back() == ']' && parseIPv6(s.substr(1, s.size() - 2));
-}
+// The text of an IP address: an IPv4 dotted quad, or IPv6 in any RFC 4291
+// text form. A URI constraint holds a host name, not a URI, so a bracketed
+// address or one with a port is not an address text.
+bool isIpAddressText(std::string_view s) { return parseIPv4(s) || parseIPv6(s); }
 
 Result<void> basicConstraints(const Extension& e, ExtensionFacts& facts) {
   auto invalid = [] { return fail("x509: invalid basic constraints"); };
@@ -191,7 +190,7 @@ Result<void> checkConstraint(const der::Element& name) {
       break;
     }
     case kUri:
-      if (isIpAddressHost(text)) return fail("x509: failed to parse URI constraint " + quote(text) + ": cannot be IP address");
+      if (isIpAddressText(text)) return fail("x509: failed to parse URI constraint " + quote(text) + ": cannot be IP address");
       if (!isDomainName(withoutLeadingDot(text))) return fail("x509: failed to parse URI constraint " + quote(text));
       break;
     case kIpAddress: {

@@ -41,10 +41,13 @@ std::unexpected<Error> iterationsOverLimit(int64_t limit) {
   return fail("pbes: iteration count above the limit of " + std::to_string(limit));
 }
 std::unexpected<Error> scryptMemoryOverLimit() {
-  return fail("pbes: scrypt memory 128*r*N above the limit of " + std::to_string(kMaxScryptMemory) + " bytes");
+  return fail("pbes: scrypt memory 128*r*(N+p+2) above the limit of " + std::to_string(kMaxScryptMemory) + " bytes");
 }
 std::unexpected<Error> scryptWorkOverLimit() {
   return fail("pbes: scrypt work N*r*p above the limit of " + std::to_string(kMaxScryptWork));
+}
+std::unexpected<Error> derivationWorkOverLimit() {
+  return fail("pbes: key derivation work above the limit of " + std::to_string(kMaxDerivationWork) + " units");
 }
 
 // ---- structures ----
@@ -226,6 +229,9 @@ Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, std::span<
   if (params.iterations > kMaxIterations) return iterationsOverLimit(kMaxIterations);
   // A count below 1 means one iteration.
   const uint64_t iterations = params.iterations < 1 ? 1 : static_cast<uint64_t>(params.iterations);
+  if (pbkdf2Work(prf, iterations, params.salt.size(), keyLength) > kMaxDerivationWork) {
+    return derivationWorkOverLimit();
+  }
   auto key = pbkdf2(prf, password, params.salt, iterations, keyLength);
   if (!key) return failWith(kDerivationFailed);
   return std::move(*key);
@@ -242,12 +248,13 @@ Result<SecureBytes> deriveScrypt(const ScryptParams& params, std::span<const uin
   if (static_cast<uint64_t>(r) * static_cast<uint64_t>(p) >= (uint64_t{1} << 30)) return failWith(kScryptTooLarge);
   if (r < 1 || p < 1) return failWith(kScryptZeroRp);
   if (r > kM / 128 / p || r > kM / 256 || n > kM / 128 / r) return failWith(kScryptTooLarge);
-  // Our own bounds. 128·r·N <= M here, and r·p < 2^30.
+  // Our own bounds. r·p < 2^30 here.
   const uint64_t un = static_cast<uint64_t>(n);
   const uint64_t ur = static_cast<uint64_t>(r);
   const uint64_t up = static_cast<uint64_t>(p);
-  if (128 * ur * un > kMaxScryptMemory) return scryptMemoryOverLimit();
+  if (scryptMemory(un, ur, up) > kMaxScryptMemory) return scryptMemoryOverLimit();
   if (ur * up > kMaxScryptWork || un > kMaxScryptWork / (ur * up)) return scryptWorkOverLimit();
+  if (scryptWork(un, ur, up, params.salt.size(), keyLength) > kMaxDerivationWork) return derivationWorkOverLimit();
   auto key = scrypt(password, params.salt, un, ur, up, keyLength);
   if (!key) return failWith(kDerivationFailed);
   return std::move(*key);
@@ -370,6 +377,9 @@ Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const AlgorithmIdent
   if (*iterations > limit) return iterationsOverLimit(limit);
 
   const uint64_t count = *iterations < 1 ? 1 : static_cast<uint64_t>(*iterations);
+  if (pbes1Work(scheme.hash, count, password.size(), salt->size()) > kMaxDerivationWork) {
+    return derivationWorkOverLimit();
+  }
   auto t = pbkdf1(scheme.hash, password, *salt, count, 16);
   if (!t) return failWith(kDerivationFailed);
   const std::span<const uint8_t> key(t->data(), 8);

@@ -7,8 +7,16 @@
 #include <string_view>
 #include <vector>
 
-// Writes all of `utf8` to standard output.
-void writeStdout(std::string_view utf8);
+#include "platform/error.h"
+
+// Writes all of `utf8` to standard output; an error that says why (the
+// system's words, "No space left on device") when it could not be written
+// whole.
+Result<void> writeStdout(std::string_view utf8);
+
+// Writes `utf8` to standard error as well as it can. Kept for the one message
+// that cannot go to standard output: that standard output failed.
+void writeStderr(std::string_view utf8);
 
 // The process arguments as UTF-8 texts (program name first). On Windows they
 // are read from the UTF-16 command line, whatever the code page.

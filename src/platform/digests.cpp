@@ -38,6 +38,7 @@ struct KdfFree {
 struct KdfCtxFree {
   void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
 };
+
 using Md = std::unique_ptr<EVP_MD, MdFree>;
 
 // OpenSSL's name for each algorithm; nullptr for MD2, which is ours.
@@ -186,5 +187,53 @@ std::optional<SecureBytes> pbkdf2(HashAlgorithm prf, std::span<const uint8_t> pa
   };
   SecureBytes out(keyLength);
   if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) return std::nullopt;
+  return out;
+}
+
+std::optional<SecureBytes> pbkdf2OneIteration(HashAlgorithm prf, std::span<const uint8_t> password,
+                                              std::span<const uint8_t> salt, size_t keyLength) {
+  Md md = fetchMd(prf);
+  if (!md || keyLength == 0) return std::nullopt;
+  using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+  MdCtx inner(EVP_MD_CTX_new()), outer(EVP_MD_CTX_new()), work(EVP_MD_CTX_new());
+  if (!inner || !outer || !work) return std::nullopt;
+  // HMAC (RFC 2104) spelled out over the digest, so that the keyed inner
+  // context absorbs the salt once and each output block continues a copy of
+  // it: copying a digest context into one made beforehand costs no
+  // allocation, where duplicating a MAC context does.
+  const size_t blockLength = static_cast<size_t>(EVP_MD_get_block_size(md.get()));
+  const size_t hashLength = digestLength(prf);
+  SecureBytes key(blockLength, 0);
+  if (password.size() > blockLength) {
+    unsigned int len = 0;
+    if (EVP_Digest(password.data(), password.size(), key.data(), &len, md.get(), nullptr) != 1) return std::nullopt;
+  } else {
+    std::copy(password.begin(), password.end(), key.begin());
+  }
+  SecureBytes pad(blockLength);
+  const auto keyed = [&](EVP_MD_CTX* ctx, uint8_t byte) {
+    for (size_t i = 0; i < blockLength; ++i) pad[i] = static_cast<uint8_t>(key[i] ^ byte);
+    return EVP_DigestInit_ex2(ctx, md.get(), nullptr) == 1 && EVP_DigestUpdate(ctx, pad.data(), pad.size()) == 1;
+  };
+  if (!keyed(inner.get(), 0x36) || !keyed(outer.get(), 0x5c) ||
+      EVP_DigestUpdate(inner.get(), orEmpty(salt), salt.size()) != 1) {
+    return std::nullopt;
+  }
+  SecureBytes out(keyLength);
+  SecureBytes block(hashLength);
+  for (size_t done = 0, i = 1; done < keyLength; ++i) {
+    const uint8_t index[4] = {static_cast<uint8_t>(i >> 24), static_cast<uint8_t>(i >> 16),
+                              static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+    unsigned int len = 0;
+    if (EVP_MD_CTX_copy_ex(work.get(), inner.get()) != 1 || EVP_DigestUpdate(work.get(), index, sizeof index) != 1 ||
+        EVP_DigestFinal_ex(work.get(), block.data(), &len) != 1 || EVP_MD_CTX_copy_ex(work.get(), outer.get()) != 1 ||
+        EVP_DigestUpdate(work.get(), block.data(), block.size()) != 1 ||
+        EVP_DigestFinal_ex(work.get(), block.data(), &len) != 1 || len != hashLength) {
+      return std::nullopt;
+    }
+    const size_t take = std::min(hashLength, keyLength - done);
+    std::copy_n(block.begin(), take, out.begin() + static_cast<std::ptrdiff_t>(done));
+    done += take;
+  }
   return out;
 }

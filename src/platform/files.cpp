@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/quote.h"
+
 #ifdef _WIN32
 #include "platform/console.h"
 #endif
@@ -53,29 +55,30 @@ size_t sizeHint(std::FILE* f) {
 }  // namespace
 
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+  const std::string shown = escapeControls(path);
   errno = 0;
   std::unique_ptr<std::FILE, FileClose> f(openForReading(path));
   if (!f) {
     const int openError = errno;
 #ifdef _WIN32
-    if (isDirectory(path)) return fail("read " + path + ": " + std::strerror(EISDIR));
+    if (isDirectory(path)) return fail("read " + shown + ": " + std::strerror(EISDIR));
 #endif
-    return fail("open " + path + ": " + std::strerror(openError));
+    return fail("open " + shown + ": " + std::strerror(openError));
   }
   std::vector<uint8_t> data;
   constexpr size_t kChunk = 64 * 1024;
   data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
     size_t have = data.size();
-    if (have > kMaxInputBytes) return fail("read " + path + ": input exceeds the 64 MiB limit");
+    if (have > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
     data.resize(have + kChunk);
     size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
     data.resize(have + got);
     if (got < kChunk) {
-      if (std::ferror(f.get())) return fail("read " + path + ": " + std::strerror(errno));
+      if (std::ferror(f.get())) return fail("read " + shown + ": " + std::strerror(errno));
       if (std::feof(f.get())) break;
     }
   }
-  if (data.size() > kMaxInputBytes) return fail("read " + path + ": input exceeds the 64 MiB limit");
+  if (data.size() > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
   return data;
 }

@@ -12,6 +12,7 @@
 inline constexpr size_t kMaxInputBytes = size_t{64} << 20;
 
 // Reads the whole file at `path` (a regular file, a device or a pipe that
-// ends). Errors name the operation and the path: "open x: No such file or
-// directory", "read x: input exceeds the 64 MiB limit".
+// ends). Errors name the operation and the path, its control characters
+// escaped (escapeControls): "open x: No such file or directory", "read x:
+// input exceeds the 64 MiB limit".
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path);

@@ -118,7 +118,7 @@ std::optional<SecureBytes> scrypt(std::span<const uint8_t> password, std::span<c
   const size_t cost = static_cast<size_t>(n);
   try {
     // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p·128·r)
-    auto b = pbkdf2(HashAlgorithm::sha256, password, salt, 1, static_cast<size_t>(p) * blockBytes);
+    auto b = pbkdf2OneIteration(HashAlgorithm::sha256, password, salt, static_cast<size_t>(p) * blockBytes);
     if (!b) return std::nullopt;
     WordBuffer v(blockWords * cost);
     WordBuffer x(blockWords);
@@ -144,7 +144,7 @@ std::optional<SecureBytes> scrypt(std::span<const uint8_t> password, std::span<c
       for (size_t k = 0; k < blockWords; ++k) store32(bi + 4 * k, x.data[k]);
     }
     // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen)
-    return pbkdf2(HashAlgorithm::sha256, password, *b, 1, keyLength);
+    return pbkdf2OneIteration(HashAlgorithm::sha256, password, *b, keyLength);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

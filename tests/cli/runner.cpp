@@ -57,6 +57,13 @@ RunResult runTool(const std::vector<std::string>& args, const RunOptions& option
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    if (!options.stdoutFile.empty()) {
+      int fd = open(options.stdoutFile.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+      close(fd);
+    } else if (options.closeStdout) {
+      close(1);
+    }
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

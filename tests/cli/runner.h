@@ -11,6 +11,10 @@ struct RunOptions {
   std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
   std::string stdinData;
   bool closeStdin = true;
+  // Standard output: the pipe that RunResult::out reads, unless a file is
+  // named here (such as /dev/full) or it is closed.
+  std::string stdoutFile;
+  bool closeStdout = false;
 };
 
 struct RunResult {

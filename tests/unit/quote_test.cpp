@@ -41,4 +41,23 @@ TEST(Quote, Escapes) {
   }
 }
 
+// Echoed file names: only what could break the line or reach the terminal is
+// escaped; everything else, backslashes of Windows paths included, is as it
+// was given.
+TEST(EscapeControls, EscapesControlsAndLeavesTheRest) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"cert/890000001.sm2", "cert/890000001.sm2"},
+      {"C:\\证书\\私钥 \"1\".key", "C:\\证书\\私钥 \"1\".key"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {std::string("\0\x1b[31m\x7f", 7), "\\x00\\x1b[31m\\x7f"},
+      {"\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0", "\\u0085\\u009b\\u009f\xc2\xa0"},  // C1, then no-break space
+      {"a\xe2\x80\x8b\xe2\x80\xae" "b", "a\xe2\x80\x8b\xe2\x80\xae" "b"},  // format characters stay
+      {"bad\xff\x9b[0m", "bad\\xff\\x9b[0m"},                        // octets that are not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeControls(c.in), c.out) << c.out;
+}
+
 }  // namespace
+

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes encrypted PKCS#8 files at and beyond the key-derivation limits.
+
+Each holds one block of ciphertext that no password opens, so a run derives
+the key in full, then fails to decrypt: its time is the derivation's.
+
+  kdf-pbkdf2-worst.der    PBKDF2-HMAC-SHA-512/224, 10,000,000 iterations,
+                          AES-256 (two output blocks), a 60 MiB salt
+  kdf-pbes1-md2-worst.der PBES1 MD2 and DES, 1,000,000 hashes, a 60 MiB salt
+  kdf-scrypt-n-worst.der  scrypt N = 2^20, r = 8, p = 2 (N*r*p = 2^24, 1 GiB)
+  kdf-scrypt-p-worst.der  scrypt N = 2, r = 1, p = 2^22, a 60 MiB salt
+  kdf-scrypt-p-hostile.der  scrypt N = 2, r = 1, p = 2^23, a 1 MiB salt (refused)
+  kdf-scrypt-r-hostile.der  scrypt N = 2, r = 2^22, p = 2 (refused)
+
+Usage: make_kdf_inputs.py FOLDER
+"""
+import os
+import sys
+
+MIB = 1024 * 1024
+
+
+def der(tag, body):
+    n = len(body)
+    if n < 0x80:
+        length = bytes([n])
+    else:
+        b = n.to_bytes((n.bit_length() + 7) // 8, "big")
+        length = bytes([0x80 | len(b)]) + b
+    return bytes([tag]) + length + body
+
+
+def seq(*parts):
+    return der(0x30, b"".join(parts))
+
+
+def oid(dotted):
+    p = [int(x) for x in dotted.split(".")]
+    out = bytearray()
+    for v in [40 * p[0] + p[1]] + p[2:]:
+        chunk = [v & 0x7F]
+        v >>= 7
+        while v:
+            chunk.insert(0, (v & 0x7F) | 0x80)
+            v >>= 7
+        out += bytes(chunk)
+    return der(0x06, bytes(out))
+
+
+def integer(v):
+    return der(0x02, v.to_bytes(v.bit_length() // 8 + 1, "big"))
+
+
+def octets(b):
+    return der(0x04, b)
+
+
+PBES2 = oid("1.2.840.113549.1.5.13")
+AES256_CBC = seq(oid("2.16.840.1.101.3.4.1.42"), octets(bytes(16)))
+CIPHERTEXT = octets(bytes(range(16)))
+
+
+def pbkdf2(iterations, salt_len, prf):
+    kdf = seq(oid("1.2.840.113549.1.5.12"), seq(octets(b"s" * salt_len), integer(iterations), seq(oid(prf))))
+    return seq(seq(PBES2, seq(kdf, AES256_CBC)), CIPHERTEXT)
+
+
+def scrypt(n, r, p, salt_len):
+    kdf = seq(oid("1.3.6.1.4.1.11591.4.11"), seq(octets(b"s" * salt_len), integer(n), integer(r), integer(p)))
+    return seq(seq(PBES2, seq(kdf, AES256_CBC)), CIPHERTEXT)
+
+
+def pbes1(scheme, iterations, salt_len):
+    return seq(seq(oid(scheme), seq(octets(b"s" * salt_len), integer(iterations))), CIPHERTEXT)
+
+
+def main():
+    folder = sys.argv[1]
+    files = {
+        "kdf-pbkdf2-worst.der": pbkdf2(10_000_000, 60 * MIB, "1.2.840.113549.2.12"),
+        "kdf-pbes1-md2-worst.der": pbes1("1.2.840.113549.1.5.1", 1_000_000, 60 * MIB),
+        "kdf-scrypt-n-worst.der": scrypt(1 << 20, 8, 2, 16),
+        "kdf-scrypt-p-worst.der": scrypt(2, 1, 1 << 22, 60 * MIB),
+        "kdf-scrypt-p-hostile.der": scrypt(2, 1, 1 << 23, 1 * MIB),
+        "kdf-scrypt-r-hostile.der": scrypt(2, 1 << 22, 2, 16),
+    }
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()

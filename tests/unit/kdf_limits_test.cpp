@@ -1,0 +1,51 @@
+#include "inputs/kdf_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using H = HashAlgorithm;
+constexpr uint64_t kMiB = 1 << 20;
+
+// Every ordinary file fits the bounds, and each way of asking for too much
+// is caught by one of them.
+TEST(KdfLimits, OrdinaryFilesFitAndCostlyOnesDoNot) {
+  const struct {
+    const char* name;
+    uint64_t work;
+    uint64_t memory;
+    bool fits;
+  } cases[] = {
+      {"PBKDF2-HMAC-SHA-1, 10^7 iterations, 32-byte key", pbkdf2Work(H::sha1, 10'000'000, 512, 32), 0, true},
+      {"PBKDF2-HMAC-SHA-256, 10^7 iterations", pbkdf2Work(H::sha256, 10'000'000, 512, 32), 0, true},
+      {"PBKDF2-HMAC-SHA-512/224, 10^7 iterations, two blocks", pbkdf2Work(H::sha512_224, 10'000'000, 512, 32), 0,
+       true},
+      {"PBKDF2-HMAC-SM3, 10^7 iterations", pbkdf2Work(H::sm3, 10'000'000, 512, 32), 0, true},
+      {"PBKDF2-HMAC-SHA-512/224, 10^7 iterations, a 60 MiB salt", pbkdf2Work(H::sha512_224, 10'000'000, 60 * kMiB, 32), 0,
+       true},
+      {"PBES1-MD2, 10^6 hashes", pbes1Work(H::md2, 1'000'000, 64, 512), 0, true},
+      {"PBES1-SHA-1, 10^7 hashes, a 60 MiB salt", pbes1Work(H::sha1, 10'000'000, 64, 60 * kMiB), 0, true},
+      {"scrypt N = 2^20, r = 8, p = 1", scryptWork(1 << 20, 8, 1, 32, 32), scryptMemory(1 << 20, 8, 1), true},
+      {"scrypt N = 2^20, r = 8, p = 2", scryptWork(1 << 20, 8, 2, 32, 32), scryptMemory(1 << 20, 8, 2), true},
+      {"scrypt N = 2^14, r = 8, p = 16", scryptWork(1 << 14, 8, 16, 512, 32), scryptMemory(1 << 14, 8, 16), true},
+
+      {"PBKDF2-HMAC-SHA-512/224, 10^7 iterations, a 1 GiB salt", pbkdf2Work(H::sha512_224, 10'000'000, 1024 * kMiB, 32), 0,
+       false},
+      {"PBKDF2 with a key of 4,096 blocks", pbkdf2Work(H::sha1, 10'000, 16, 4096 * 20), 0, false},
+      {"PBES1-MD2, 10^6 hashes, a 60 MiB salt", pbes1Work(H::md2, 1'000'000, 0, 60 * kMiB), 0, false},
+      {"scrypt N = 2, r = 1, p = 2^23, a 1 MiB salt", scryptWork(2, 1, 1 << 23, kMiB, 32), scryptMemory(2, 1, 1 << 23),
+       false},
+      {"scrypt N = 2, r = 2^22, p = 2", scryptWork(2, 1 << 22, 2, 16, 32), scryptMemory(2, 1 << 22, 2), false},
+      {"scrypt N = 2^21, r = 8, p = 1", scryptWork(1 << 21, 8, 1, 16, 32), scryptMemory(1 << 21, 8, 1), false},
+      {"saturates instead of wrapping", scryptWork(uint64_t{1} << 62, uint64_t{1} << 40, 1, 16, 32),
+       scryptMemory(uint64_t{1} << 62, uint64_t{1} << 40, 1), false},
+  };
+  for (const auto& c : cases) {
+    const bool fits = c.work <= kMaxDerivationWork && c.memory <= kMaxScryptMemory;
+    EXPECT_EQ(fits, c.fits) << c.name << ": work " << c.work << ", memory " << c.memory;
+  }
+}
+
+}  // namespace
