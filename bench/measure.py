@@ -4,6 +4,7 @@
 Reads a plan of lines on standard input:
   pair|NAME|KIND|RUNS|TAVRIK COMMAND|OPENSSL COMMAND     KIND is parse or kdf
   scale|SERIES|RUNS|BYTES|LABEL|TAVRIK COMMAND
+  limit|NAME|RUNS|ESTIMATE|TAVRIK COMMAND    a key derivation at or past a limit
 Each command runs through bench/launch.c (no shell), after one warm-up run;
 the two commands of a pair take turns run by run. Wall time is the median,
 peak memory the largest resident set over the runs. Prints the tables and
@@ -23,10 +24,10 @@ TARGET = {"parse": 0.5, "kdf": 1.05}
 LAUNCH = os.environ.get("BENCH_LAUNCH", "launch")
 
 
-def run_once(args):
+def run_once(args, any_status=False):
     """(wall milliseconds, peak KiB) of one run of the command."""
     r = subprocess.run([LAUNCH] + args, capture_output=True, text=True)
-    if r.returncode != 0:
+    if r.returncode != 0 and not any_status:
         raise RuntimeError("command failed: " + " ".join(args))
     us, kib = r.stdout.split()
     return int(us) / 1000, int(kib)
@@ -63,7 +64,7 @@ def machine():
 
 def main():
     out_path = sys.argv[1]
-    pairs, scales = [], {}
+    pairs, scales, limits = [], {}, []
     for line in sys.stdin:
         line = line.rstrip("\n")
         if not line or line.startswith("#"):
@@ -73,6 +74,8 @@ def main():
             pairs.append(f[1:])
         elif f[0] == "scale":
             scales.setdefault(f[1], []).append(f[2:])
+        elif f[0] == "limit":
+            limits.append(f[1:])
 
     md = ["# Benchmarks", "",
           f"Made by `bench/run` on {time.strftime('%Y-%m-%d')}: {machine()}.", "",
@@ -111,6 +114,22 @@ def main():
                 per = f"{(ms - base_ms) / (mib - base_mib):.2f}"
             print(f"{series:10} {label:28} {mib:8.3f} MiB {ms:9.2f} ms  {per} ms/MiB")
             md.append(f"| {series} | {label} | {mib:.3f} | {ms:.2f} | {per} |")
+    if limits:
+        md += ["", "## Key derivation at the limits", "",
+               "Encrypted key files made by `bench/make_kdf_inputs.py` that ask for as much work as the",
+               "limits allow, and some that ask for more; none opens (no password fits), so each run is",
+               "its key derivation and the failed decryption after it. The estimate is the tool's own",
+               "(`src/inputs/kdf_limits.h`), against the limit of 12 s; refused files stop before any",
+               "derivation. Wall time and peak memory are the largest over the runs.", "",
+               "| file | runs | estimate | tavrik ms | tavrik MiB |", "|---|---|---|---|---|"]
+        print()
+        for name, runs, estimate, command in limits:
+            worst_ms = worst_kib = 0
+            for _ in range(int(runs)):
+                ms, kib = run_once(shlex.split(command), any_status=True)
+                worst_ms, worst_kib = max(worst_ms, ms), max(worst_kib, kib)
+            print(f"{name:64} {estimate:28} {worst_ms:10.1f} ms {worst_kib / 1024:8.1f} MiB")
+            md.append(f"| {name} | {runs} | {estimate} | {worst_ms:.1f} | {worst_kib / 1024:.1f} |")
     with open(out_path, "w") as f:
         text = "\n".join(md).replace(os.environ.get("BENCH_WORK", "\0"), "@W")
         f.write(text.replace(os.environ.get("BENCH_TOP", "\0") + "/", "") + "\n")

@@ -28,8 +28,8 @@ HashCost costOf(HashAlgorithm h) {
     case HashAlgorithm::sha384:
     case HashAlgorithm::sha512:
     case HashAlgorithm::sha512_224:
-    case HashAlgorithm::sha512_256: return {128, 150, 500, 220};
-    case HashAlgorithm::sm3: return {64, 160, 650, 220};
+    case HashAlgorithm::sha512_256: return {128, 150, 550, 230};
+    case HashAlgorithm::sm3: return {64, 170, 700, 230};
   }
   return {16, 1'800, 1'800, 5'400};
 }

@@ -24,8 +24,9 @@
 // hash, HMAC of one HMAC over a short message, H of one hash of a short
 // message (the costs of each hash are in kdf_limits.cpp), MIX of one 128-byte
 // block mix of scrypt and TOUCH of one byte of memory that scrypt fills and
-// reads back at random. Every cost is rounded up from measurements, so the
-// estimate is at or a little above the real time on that machine.
+// reads back at random. Every cost is rounded up from measurements on an idle
+// machine, so the estimate is at or above the real time there (for scrypt by
+// up to a half, which a busy machine's memory traffic takes up).
 inline constexpr uint64_t kScryptMixCost = 400;
 inline constexpr uint64_t kScryptTouchCost = 3;
 
@@ -41,9 +42,9 @@ inline constexpr uint64_t kMaxScryptMemory = (uint64_t{1} << 30) + (uint64_t{1} 
 // scrypt's mixing, N·r·p block mixes.
 inline constexpr uint64_t kMaxScryptWork = uint64_t{1} << 24;
 // The estimated work of the whole derivation, about 12 seconds: above the
-// slowest ordinary file at the limits (PBKDF2 with a SHA-512 PRF, 10,000,000
-// iterations and a 32-byte key: two output blocks) and scrypt at its mixing
-// limit.
+// slowest ordinary file at the limits (PBKDF2 with HMAC-SHA-512/224,
+// 10,000,000 iterations and a 32-byte key: two output blocks, 11.2 s
+// estimated, 9.7 s measured) and scrypt at its mixing limit.
 inline constexpr uint64_t kMaxDerivationWork = 12'000'000'000;
 #else
 // Fuzzing builds only: the same checks with bounds low enough that every input
