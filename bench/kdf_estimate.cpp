@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "inputs/kdf_limits.h"
+#include "keys/kdf_limits.h"
 
 namespace {
 

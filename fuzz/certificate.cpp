@@ -10,7 +10,7 @@
 #include "display/keys.h"
 #include "display/names.h"
 #include "fuzz_check.h"
-#include "inputs/certificate.h"
+#include "x509/certificate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto cert = decodeCertificate(std::span(data, size));

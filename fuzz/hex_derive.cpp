@@ -8,7 +8,7 @@
 
 #include "display/keys.h"
 #include "fuzz_check.h"
-#include "platform/encoding.h"
+#include "der/encoding.h"
 
 namespace {
 

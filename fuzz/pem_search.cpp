@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "platform/pem.h"
+#include "der/pem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto block = firstPemBlock(std::span(data, size));

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "inputs/key_file.h"
-#include "inputs/pkcs8_decrypt.h"
+#include "keys/key_file.h"
+#include "keys/pkcs8_decrypt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr std::string_view kPassword = "739058";

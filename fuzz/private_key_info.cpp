@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "inputs/key_file.h"
+#include "keys/key_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto key = readPrivateKeyInfo(std::span(data, size));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "platform/console.h"
+#include "os/console.h"
 
 #ifndef TAVRIK_DEFAULT_PASSWORD
 #error "TAVRIK_DEFAULT_PASSWORD must be set by the build"

@@ -1,9 +1,9 @@
 // cert-pubkey: a certificate file's names, validity and elliptic-curve key.
 #include "commands/commands.h"
-#include "platform/quote.h"
+#include "text/quote.h"
 #include "display/keys.h"
 #include "display/names.h"
-#include "inputs/certificate.h"
+#include "x509/certificate.h"
 
 int cmdCertPubKey(const Options& options, std::string& out) {
   if (options.filePath.empty()) {

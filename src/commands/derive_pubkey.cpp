@@ -1,7 +1,7 @@
 // derive-pubkey: the SM2 public key of a private scalar typed in hex.
 #include "commands/commands.h"
 #include "display/keys.h"
-#include "platform/encoding.h"
+#include "der/encoding.h"
 
 int cmdDerivePubKey(const Options& options, std::string& out) {
   if (options.keyHex.empty()) {

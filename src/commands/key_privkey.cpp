@@ -1,8 +1,8 @@
 // key-privkey: the SM2 private key of a PKCS#8 key file.
 #include "commands/commands.h"
-#include "platform/quote.h"
+#include "text/quote.h"
 #include "display/keys.h"
-#include "inputs/key_file.h"
+#include "keys/key_file.h"
 
 int cmdKeyPrivKey(const Options& options, std::string& out) {
   if (options.filePath.empty()) {

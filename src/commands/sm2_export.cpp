@@ -1,9 +1,9 @@
 // sm2-pubkey and sm2-privkey: the keys of a .sm2 container.
 #include "commands/commands.h"
-#include "platform/quote.h"
+#include "text/quote.h"
 #include "display/keys.h"
 #include "display/names.h"
-#include "inputs/sm2_container.h"
+#include "keys/sm2_container.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "commands/clock.h"
 #include "commands/commands.h"
 #include "commands/sm2_report.h"
-#include "display/ip_address.h"
+#include "text/ip_address.h"
 #include "display/keys.h"
 #include "display/names.h"
-#include "inputs/sm2_container.h"
+#include "keys/sm2_container.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "inputs/certificate.h"
+#include "x509/certificate.h"
 
 // "SM2 with SM3 (国密签名)" for SM2-with-SM3, "MD2-RSA" for MD2 with RSA, the
 // OID for an algorithm without a name, the table name otherwise.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/encoding.h"
-#include "platform/pem.h"
+#include "der/encoding.h"
+#include "der/pem.h"
 
 std::vector<uint8_t> padTo32(const BigInt& value) { return value.toPadded(32); }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/curves.h"
+#include "crypto/curves.h"
 
 // The integer's big-endian bytes in a zero-padded field of at least 32 bytes.
 // A longer value keeps all its bytes: nothing is ever cut off.

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/der.h"
-#include "platform/encoding.h"
-#include "platform/utf8.h"
+#include "der/reader.h"
+#include "der/encoding.h"
+#include "text/utf8.h"
 
 namespace {
 

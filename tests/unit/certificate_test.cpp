@@ -1,13 +1,13 @@
-#include "inputs/certificate.h"
+#include "x509/certificate.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 
-#include "inputs/cert_name.h"
-#include "platform/der.h"
-#include "platform/files.h"
+#include "x509/name.h"
+#include "der/reader.h"
+#include "os/files.h"
 #include "der_build.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ciphers.h"
+#include "crypto/ciphers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/der.h"
+#include "der/reader.h"
 
 namespace build {
 

@@ -1,4 +1,4 @@
-#include "platform/der.h"
+#include "der/reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/digests.h"
+#include "crypto/digests.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "platform/md2.h"
+#include "crypto/md2.h"
 #include "test_util.h"
 
 namespace {

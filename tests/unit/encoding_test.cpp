@@ -1,4 +1,4 @@
-#include "platform/encoding.h"
+#include "der/encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "inputs/extensions.h"
+#include "x509/extensions.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/der.h"
+#include "der/reader.h"
 #include "der_build.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "os/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

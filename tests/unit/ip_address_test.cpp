@@ -1,4 +1,4 @@
-#include "display/ip_address.h"
+#include "text/ip_address.h"
 
 #include <gtest/gtest.h>
 

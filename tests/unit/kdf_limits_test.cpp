@@ -1,4 +1,4 @@
-#include "inputs/kdf_limits.h"
+#include "keys/kdf_limits.h"
 
 #include <gtest/gtest.h>
 

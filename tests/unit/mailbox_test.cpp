@@ -1,4 +1,4 @@
-#include "inputs/mailbox.h"
+#include "x509/mailbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pem.h"
+#include "der/pem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inputs/pkcs8_decrypt.h"
+#include "keys/pkcs8_decrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ciphers.h"
-#include "platform/der.h"
-#include "platform/digests.h"
+#include "crypto/ciphers.h"
+#include "der/reader.h"
+#include "crypto/digests.h"
 #include "der_build.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "inputs/uri_reference.h"
+#include "x509/uri_reference.h"
 
 #include <gtest/gtest.h>
 

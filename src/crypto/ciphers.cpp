@@ -1,0 +1,252 @@
+#include "crypto/ciphers.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/modes.h>
+#include <openssl/provider.h>
+
+#include <climits>
+#include <memory>
+
+#include "crypto/init.h"
+
+namespace {
+
+struct CipherFree {
+  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+struct Gcm128Free {
+  void operator()(GCM128_CONTEXT* g) const { CRYPTO_gcm128_release(g); }
+};
+using Cipher = std::unique_ptr<EVP_CIPHER, CipherFree>;
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+enum class Mode { cbc, ecb };
+
+const char* cipherName(BlockCipher c, Mode m) {
+  const bool cbc = m == Mode::cbc;
+  switch (c) {
+    case BlockCipher::aes128: return cbc ? "AES-128-CBC" : "AES-128-ECB";
+    case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
+    case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
+    case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
+    case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
+    case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
+    case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
+  }
+  return nullptr;
+}
+
+bool needsLegacy(BlockCipher c) { return c == BlockCipher::des || c == BlockCipher::rc2_64; }
+
+bool isGcmCipher(BlockCipher c) {
+  return c == BlockCipher::aes128 || c == BlockCipher::aes192 || c == BlockCipher::aes256 || c == BlockCipher::sm4;
+}
+
+CipherResult<Cipher> fetchCipher(BlockCipher c, Mode m) {
+  const char* name = cipherName(c, m);
+  if (name == nullptr) return std::unexpected(CipherFault::rejected);
+  initCrypto();
+  if (needsLegacy(c) && !loadLegacyProvider()) return std::unexpected(CipherFault::unavailable);
+  Cipher cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
+  if (!cipher) {
+    ERR_clear_error();
+    return std::unexpected(CipherFault::unavailable);
+  }
+  return cipher;
+}
+
+// A context keyed for one direction, padding off.
+CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, std::span<const uint8_t> key,
+                                     std::span<const uint8_t> iv) {
+  auto cipher = fetchCipher(c, m);
+  if (!cipher) return std::unexpected(cipher.error());
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher->get(), key.data(), m == Mode::cbc ? iv.data() : nullptr,
+                                 encrypt ? 1 : 0, nullptr) != 1) {
+    ERR_clear_error();
+    return std::unexpected(CipherFault::rejected);
+  }
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  return ctx;
+}
+
+template <class Out>
+CipherResult<Out> runBlocks(BlockCipher c, Mode m, bool encrypt, std::span<const uint8_t> key,
+                            std::span<const uint8_t> iv, std::span<const uint8_t> data) {
+  const size_t bs = blockSize(c);
+  if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 ||
+      data.size() > static_cast<size_t>(INT_MAX) - bs) {
+    return std::unexpected(CipherFault::rejected);
+  }
+  auto ctx = keyedContext(c, m, encrypt, key, iv);
+  if (!ctx) return std::unexpected(ctx.error());
+  Out out(data.size() + bs);
+  int n = 0;
+  int f = 0;
+  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), static_cast<int>(data.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx->get(), out.data() + n, &f) != 1) {
+    ERR_clear_error();
+    return std::unexpected(CipherFault::rejected);
+  }
+  out.resize(static_cast<size_t>(n + f));
+  return out;
+}
+
+// GCM runs OpenSSL's generic GCM code (modes.h) over a block function, so
+// that SM4 is served as well as AES and the nonce may have any length (the
+// EVP GCM ciphers stop at 128-byte nonces and have no SM4).
+struct BlockFunction {
+  EVP_CIPHER_CTX* ctx = nullptr;
+  bool failed = false;
+};
+
+void encryptBlock(const unsigned char in[16], unsigned char out[16], const void* key) {
+  auto* bf = const_cast<BlockFunction*>(static_cast<const BlockFunction*>(key));
+  int n = 0;
+  if (EVP_EncryptUpdate(bf->ctx, out, &n, in, 16) != 1 || n != 16) bf->failed = true;
+}
+
+const uint8_t kNone[1] = {0};
+const uint8_t* orNone(std::span<const uint8_t> s) { return s.empty() ? kNone : s.data(); }
+
+}  // namespace
+
+size_t blockSize(BlockCipher c) {
+  switch (c) {
+    case BlockCipher::des:
+    case BlockCipher::desEde3:
+    case BlockCipher::rc2_64: return 8;
+    default: return 16;
+  }
+}
+
+size_t keyLength(BlockCipher c) {
+  switch (c) {
+    case BlockCipher::aes128: return 16;
+    case BlockCipher::aes192: return 24;
+    case BlockCipher::aes256: return 32;
+    case BlockCipher::des: return 8;
+    case BlockCipher::desEde3: return 24;
+    case BlockCipher::rc2_64: return 8;
+    case BlockCipher::sm4: return 16;
+  }
+  return 0;
+}
+
+bool loadLegacyProvider() {
+  static const bool loaded = [] {
+    initCrypto();
+    // The directory OpenSSL was built with; OPENSSL_MODULES is not consulted
+    // once a default search path is set.
+    const char* dir = OPENSSL_info(OPENSSL_INFO_MODULES_DIR);
+    bool ok = dir != nullptr && OSSL_PROVIDER_set_default_search_path(nullptr, dir) == 1 &&
+              OSSL_PROVIDER_try_load(nullptr, "legacy", 1) != nullptr;
+    if (!ok) ERR_clear_error();
+    return ok;
+  }();
+  return loaded;
+}
+
+CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                     std::span<const uint8_t> data) {
+  return runBlocks<SecureBytes>(c, Mode::cbc, false, key, iv, data);
+}
+
+CipherResult<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                              std::span<const uint8_t> data) {
+  return runBlocks<std::vector<uint8_t>>(c, Mode::cbc, true, key, iv, data);
+}
+
+CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  return runBlocks<SecureBytes>(c, Mode::ecb, false, key, {}, data);
+}
+
+CipherResult<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
+                                              std::span<const uint8_t> data) {
+  return runBlocks<std::vector<uint8_t>>(c, Mode::ecb, true, key, {}, data);
+}
+
+namespace {
+
+// Runs GCM over `in` into `out` (same length) and leaves the context ready
+// for the tag. Nonce, key and AAD checks are the caller's.
+template <class Body>
+CipherResult<bool> withGcm(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                           std::span<const uint8_t> aad, Body&& body) {
+  if (!isGcmCipher(c) || key.size() != keyLength(c) || nonce.empty()) return std::unexpected(CipherFault::rejected);
+  auto ctx = keyedContext(c, Mode::ecb, true, key, {});
+  if (!ctx) return std::unexpected(ctx.error());
+  BlockFunction bf{ctx->get(), false};
+  std::unique_ptr<GCM128_CONTEXT, Gcm128Free> gcm(CRYPTO_gcm128_new(&bf, encryptBlock));
+  if (!gcm) return std::unexpected(CipherFault::rejected);
+  CRYPTO_gcm128_setiv(gcm.get(), nonce.data(), nonce.size());
+  if (!aad.empty() && CRYPTO_gcm128_aad(gcm.get(), aad.data(), aad.size()) != 0) {
+    return std::unexpected(CipherFault::rejected);
+  }
+  bool ok = body(gcm.get());
+  if (bf.failed) ERR_clear_error();
+  return ok && !bf.failed;
+}
+
+}  // namespace
+
+CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                                     std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
+                                     std::span<const uint8_t> aad) {
+  if (tag.size() != kGcmTagLength) return std::unexpected(CipherFault::rejected);
+  SecureBytes out(ciphertext.size());
+  auto r = withGcm(c, key, nonce, aad, [&](GCM128_CONTEXT* g) {
+    return CRYPTO_gcm128_decrypt(g, orNone(ciphertext), out.empty() ? nullptr : out.data(), ciphertext.size()) == 0 &&
+           CRYPTO_gcm128_finish(g, tag.data(), tag.size()) == 0;
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(CipherFault::rejected);
+  return out;
+}
+
+CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                                   std::span<const uint8_t> plaintext, std::span<const uint8_t> aad) {
+  GcmSealed sealed;
+  sealed.ciphertext.resize(plaintext.size());
+  auto r = withGcm(c, key, nonce, aad, [&](GCM128_CONTEXT* g) {
+    if (CRYPTO_gcm128_encrypt(g, orNone(plaintext), sealed.ciphertext.empty() ? nullptr : sealed.ciphertext.data(),
+                              plaintext.size()) != 0) {
+      return false;
+    }
+    CRYPTO_gcm128_tag(g, sealed.tag.data(), sealed.tag.size());
+    return true;
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(CipherFault::rejected);
+  return sealed;
+}
+
+std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize) {
+  if (data.empty() || blockSize == 0 || data.size() % blockSize != 0) {
+    return std::unexpected(PaddingFault::notWholeBlocks);
+  }
+  const size_t n = data.back();
+  if (n < 1 || n > blockSize) return std::unexpected(PaddingFault::badLength);
+  for (size_t i = data.size() - n; i < data.size(); ++i) {
+    if (data[i] != n) return std::unexpected(PaddingFault::inconsistent);
+  }
+  return data.size() - n;
+}
+
+std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize) {
+  auto r = pkcs7Unpad(data, blockSize);
+  if (!r) return std::nullopt;
+  return *r;
+}
+
+std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize) {
+  std::vector<uint8_t> out(data.begin(), data.end());
+  const size_t n = blockSize - data.size() % blockSize;
+  out.insert(out.end(), n, static_cast<uint8_t>(n));
+  return out;
+}

@@ -1,0 +1,77 @@
+// Block ciphers and modes for key decryption.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "crypto/secure_bytes.h"
+
+enum class BlockCipher {
+  aes128,
+  aes192,
+  aes256,
+  des,      // single DES; needs OpenSSL's legacy provider
+  desEde3,  // three-key Triple-DES (EDE)
+  rc2_64,   // RC2 (RFC 2268), 8-byte key, 64 effective key bits; needs the legacy provider
+  sm4,
+};
+
+size_t blockSize(BlockCipher c);  // 16 or 8
+size_t keyLength(BlockCipher c);  // 16, 24, 32 or 8
+
+enum class CipherFault {
+  rejected,     // wrong key/IV/nonce/tag length, partial block, failed tag check
+  unavailable,  // the cipher's provider could not be loaded (DES, RC2)
+};
+
+template <class T>
+using CipherResult = std::expected<T, CipherFault>;
+
+// Loads OpenSSL's legacy provider (DES, RC2) from OpenSSL's own modules
+// directory, never from a path named in the environment. Tried once per
+// process; true when it is loaded.
+bool loadLegacyProvider();
+
+// CBC over whole blocks; no padding is added or removed.
+CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                     std::span<const uint8_t> data);
+CipherResult<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                              std::span<const uint8_t> data);
+
+// ECB over whole blocks; no padding. Every cipher but RC2.
+CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data);
+CipherResult<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
+                                              std::span<const uint8_t> data);
+
+// GCM (NIST SP 800-38D) with AES-128/192/256 or SM4: a nonce of any non-zero
+// length, a 16-byte tag, optional additional authenticated data.
+inline constexpr size_t kGcmTagLength = 16;
+CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                                     std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
+                                     std::span<const uint8_t> aad = {});
+struct GcmSealed {
+  std::vector<uint8_t> ciphertext;
+  std::array<uint8_t, kGcmTagLength> tag{};
+};
+CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                                   std::span<const uint8_t> plaintext, std::span<const uint8_t> aad = {});
+
+// Why PKCS#7 padding was refused.
+enum class PaddingFault {
+  notWholeBlocks,  // empty, or not a whole number of blocks
+  badLength,       // last byte 0 or above the block size
+  inconsistent,    // the bytes before the last differ from it
+};
+
+// PKCS#7 padding (RFC 5652 6.3). The unpadded length when `data` is non-empty,
+// whole blocks, and ends in n bytes of value n with 1 <= n <= blockSize.
+std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize);
+// The same, when the reason does not matter.
+std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize);
+// Appends 1 to blockSize bytes of padding.
+std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize);

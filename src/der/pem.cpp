@@ -1,0 +1,152 @@
+#include "der/pem.h"
+
+#include <array>
+#include <string_view>
+
+#include "der/encoding.h"
+
+std::string pemEncode(std::string_view label, std::span<const uint8_t> der) {
+  std::string body = base64Encode(der);
+  std::string out;
+  out.reserve(body.size() + body.size() / 64 + 2 * label.size() + 40);
+  out += "-----BEGIN ";
+  out += label;
+  out += "-----\n";
+  for (size_t i = 0; i < body.size(); i += 64) {
+    out.append(body, i, 64);
+    out += '\n';
+  }
+  out += "-----END ";
+  out += label;
+  out += "-----\n";
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kBegin = "-----BEGIN ";
+constexpr std::string_view kEnd = "-----END ";
+constexpr std::string_view kDashes = "-----";
+
+// One line of the content: its text without the LF or CRLF that ends it, and
+// where the next line starts.
+struct Line {
+  std::string_view text;
+  size_t next = 0;
+};
+
+Line lineAt(std::string_view content, size_t pos) {
+  size_t lf = content.find('\n', pos);
+  if (lf == std::string_view::npos) return {content.substr(pos), content.size()};
+  std::string_view text = content.substr(pos, lf - pos);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return {text, lf + 1};
+}
+
+// "-----BEGIN label-----": the label, or nullopt for any other line.
+std::optional<std::string_view> beginLabel(std::string_view line) {
+  if (line.size() < kBegin.size() + kDashes.size()) return std::nullopt;
+  if (!line.starts_with(kBegin) || !line.ends_with(kDashes)) return std::nullopt;
+  return line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size());
+}
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// "-----END label-----" with only blanks or tabs after it.
+bool isEndLine(std::string_view line, std::string_view label) {
+  if (!line.starts_with(kEnd)) return false;
+  line.remove_prefix(kEnd.size());
+  if (!line.starts_with(label)) return false;
+  line.remove_prefix(label.size());
+  if (!line.starts_with(kDashes)) return false;
+  line.remove_prefix(kDashes.size());
+  for (char c : line) {
+    if (!isBlankOrTab(c)) return false;
+  }
+  return true;
+}
+
+// "name: value", the name being one or more visible ASCII characters (no
+// blank, no colon), as in RFC 1421 encapsulated headers. A BEGIN or END line
+// is never a header line: its first colon, if any, comes after a blank.
+bool isHeaderLine(std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c < 33 || c > 126) return false;
+  }
+  return true;
+}
+
+enum class BodyChar : uint8_t { Invalid, Skipped, Kept };
+
+constexpr std::array<BodyChar, 256> makeBodyClasses() {
+  std::array<BodyChar, 256> t{};
+  for (auto& v : t) v = BodyChar::Invalid;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = BodyChar::Kept;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = BodyChar::Kept;
+  for (int c = '0'; c <= '9'; ++c) t[c] = BodyChar::Kept;
+  t['+'] = t['/'] = t['='] = BodyChar::Kept;
+  t[' '] = t['\t'] = t['\r'] = BodyChar::Skipped;
+  return t;
+}
+constexpr auto kBodyClasses = makeBodyClasses();
+
+// Appends the base64 characters of a body line; false when the line holds a
+// character that cannot be part of a base64 body.
+bool appendBodyLine(std::string_view line, std::string& body) {
+  for (char c : line) {
+    switch (kBodyClasses[static_cast<unsigned char>(c)]) {
+      case BodyChar::Invalid: return false;
+      case BodyChar::Skipped: break;
+      case BodyChar::Kept: body += c; break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The search runs in one pass. When a block fails, the lines it has consumed
+// were header lines or base64 lines, none of which can be a BEGIN line, so the
+// search goes on from the line where the block stopped instead of rescanning
+// from the line after its BEGIN line; the outcome is the same.
+std::optional<std::vector<uint8_t>> firstPemBlock(std::span<const uint8_t> bytes) {
+  std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const size_t n = content.size();
+  size_t pos = 0;  // always the start of a line
+  std::string body;
+  while (pos < n) {
+    Line begin = lineAt(content, pos);
+    auto label = beginLabel(begin.text);
+    if (!label) {
+      pos = begin.next;
+      continue;
+    }
+    size_t p = begin.next;
+    while (true) {
+      if (p >= n) return std::nullopt;  // the content ends among the header lines
+      Line header = lineAt(content, p);
+      if (!isHeaderLine(header.text)) break;
+      p = header.next;
+    }
+    body.clear();
+    bool ended = false;
+    while (p < n) {
+      Line line = lineAt(content, p);
+      if (isEndLine(line.text, *label)) {
+        ended = true;
+        p = line.next;
+        break;
+      }
+      if (!appendBodyLine(line.text, body)) break;  // this line may begin the next block
+      p = line.next;
+    }
+    if (ended) {
+      if (auto decoded = base64Decode(body)) return decoded;
+    }
+    pos = p;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,66 @@
+// Bounds on the work and memory that a password-encrypted key file may ask
+// of its key derivation. A file chooses its own iteration count, salt and
+// scrypt parameters, so every bound is checked after the scheme's own
+// parameter checks and before any derivation starts: a hostile file is
+// refused in microseconds, with one "pbes: ..." message naming the limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/digests.h"
+
+// Work is counted in units of about one nanosecond of one core of the machine
+// the limits were measured on (x86-64, OpenSSL 3.0; bench/run shows the
+// estimate beside the measured time). The estimate of a derivation sums what
+// it hashes, mixes and touches:
+//   PBKDF2:  ceil(keyLength / hLen) · (iterations · HMAC + blocks(salt + 4) · B)
+//   PBES1:   blocks(password + salt) · B + iterations · H
+//   scrypt:  blocks(salt) · B + 4·r·p · HMAC        first PBKDF2 pass
+//            + N·r·p · MIX                           the mixing
+//            + memory · TOUCH                        its memory, scryptMemory()
+//            + blocks(128·r·p) · B + HMAC            second PBKDF2 pass
+// where blocks(n) = n / blockSize + 1, B is the cost of one block of the
+// hash, HMAC of one HMAC over a short message, H of one hash of a short
+// message (the costs of each hash are in kdf_limits.cpp), MIX of one 128-byte
+// block mix of scrypt and TOUCH of one byte of memory that scrypt fills and
+// reads back at random. Every cost is rounded up from measurements on an idle
+// machine, so the estimate is at or above the real time there (for scrypt by
+// up to a half, which a busy machine's memory traffic takes up).
+inline constexpr uint64_t kScryptMixCost = 400;
+inline constexpr uint64_t kScryptTouchCost = 3;
+
+#ifndef TAVRIK_FUZZ_KDF_BOUNDS
+// PBKDF2 iteration count, and the hash count of PBES1 with MD5 or SHA-1.
+inline constexpr int64_t kMaxIterations = 10'000'000;
+// The hash count of PBES1 with MD2, some 50 times slower per hash.
+inline constexpr int64_t kMaxMd2Iterations = 1'000'000;
+// All the memory scrypt holds at once: the table (128·r·N), the p blocks
+// (128·r·p) and the working space (256·r). One GiB of table, N = 2^20 with
+// r = 8, plus a mebibyte for the rest.
+inline constexpr uint64_t kMaxScryptMemory = (uint64_t{1} << 30) + (uint64_t{1} << 20);
+// scrypt's mixing, N·r·p block mixes.
+inline constexpr uint64_t kMaxScryptWork = uint64_t{1} << 24;
+// The estimated work of the whole derivation, about 12 seconds: above the
+// slowest ordinary file at the limits (PBKDF2 with HMAC-SHA-512/224,
+// 10,000,000 iterations and a 32-byte key: two output blocks, 11.2 s
+// estimated, 9.7 s measured) and scrypt at its mixing limit.
+inline constexpr uint64_t kMaxDerivationWork = 12'000'000'000;
+#else
+// Fuzzing builds only: the same checks with bounds low enough that every input
+// runs in milliseconds. Never set for the shipped tool.
+inline constexpr int64_t kMaxIterations = 2'048;
+inline constexpr int64_t kMaxMd2Iterations = 200;
+inline constexpr uint64_t kMaxScryptMemory = uint64_t{1} << 20;
+inline constexpr uint64_t kMaxScryptWork = uint64_t{1} << 10;
+inline constexpr uint64_t kMaxDerivationWork = 5'000'000;
+#endif
+
+// The estimates of the formula above, saturating at UINT64_MAX. `prf` and `h`
+// are any algorithm their scheme allows.
+uint64_t pbkdf2Work(HashAlgorithm prf, uint64_t iterations, size_t saltLength, size_t keyLength);
+uint64_t pbes1Work(HashAlgorithm h, uint64_t iterations, size_t passwordLength, size_t saltLength);
+uint64_t scryptWork(uint64_t n, uint64_t r, uint64_t p, size_t saltLength, size_t keyLength);
+
+// scrypt's memory: 128·r·(N + p + 2) bytes, saturating.
+uint64_t scryptMemory(uint64_t n, uint64_t r, uint64_t p);

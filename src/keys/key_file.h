@@ -1,0 +1,43 @@
+// Private key files (.key): PKCS#8, plain or password-encrypted, DER or PEM.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "crypto/curves.h"
+#include "base/error.h"
+
+// An elliptic-curve private key on any of the named curves.
+struct ECPrivateKey {
+  ECPublicKey publicKey;  // (D mod n)·G, never read from the file
+  BigInt d;
+};
+
+enum class PrivateKeyKind {
+  SM2,  // an elliptic-curve key on the SM2 curve, under either algorithm OID
+  EC,   // an elliptic-curve key on another curve
+  RSA,
+  Ed25519,
+  X25519,
+  SM9SignMaster,
+  SM9EncryptMaster,
+  SM9SignUser,
+  SM9EncryptUser,
+};
+
+struct PrivateKey {
+  PrivateKeyKind kind;
+  std::optional<ECPrivateKey> ec;  // set for SM2 and EC
+};
+
+// Reads the file and returns its SM2 private key; every other key is refused.
+// A non-empty password means the file is encrypted; an empty one, plain.
+Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password);
+
+// A PKCS#8 PrivateKeyInfo of any algorithm this reader knows.
+Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der);
+
+// A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's own [0].
+Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::optional<std::string>& curveHint);

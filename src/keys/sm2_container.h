@@ -1,0 +1,28 @@
+// CFCA SM2 key containers (.sm2): a password-sealed private scalar together
+// with the certificate of the same key pair.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "x509/certificate.h"
+#include "crypto/curves.h"
+#include "base/error.h"
+
+struct SM2Container {
+  SM2PrivateKey key;
+  ParsedCertificate certificate;
+};
+
+// Reads the file (a PEM block, base64 text, or raw DER) and opens it.
+Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password);
+
+// The container's DER from a file's bytes: the body of the first well-formed
+// PEM block, else the base64 text (trimmed of Unicode white space), else the
+// bytes unchanged.
+std::vector<uint8_t> containerBytes(std::vector<uint8_t> file);
+
+// Opens the container's DER bytes with the password bytes.
+Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container);

@@ -1,0 +1,28 @@
+// Standard output and the command line. On a Windows console, text goes
+// through the wide-character interface; elsewhere (pipes, files, other
+// systems) the UTF-8 bytes go out unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+// Writes all of `utf8` to standard output; an error that says why (the
+// system's words, "No space left on device") when it could not be written
+// whole.
+Result<void> writeStdout(std::string_view utf8);
+
+// Writes `utf8` to standard error as well as it can. Kept for the one message
+// that cannot go to standard output: that standard output failed.
+void writeStderr(std::string_view utf8);
+
+// The process arguments as UTF-8 texts (program name first). On Windows they
+// are read from the UTF-16 command line, whatever the code page.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+#ifdef _WIN32
+// A UTF-8 text as the wide string Windows interfaces take.
+std::wstring utf8ToWide(std::string_view utf8);
+#endif

@@ -1,0 +1,84 @@
+#include "os/files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "text/quote.h"
+
+#ifdef _WIN32
+#include "os/console.h"
+#endif
+
+namespace {
+
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::FILE* openForReading(const std::string& path) {
+#ifdef _WIN32
+  return _wfopen(utf8ToWide(path).c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+#ifdef _WIN32
+// Windows will not open a directory at all, where other systems open it and
+// then fail to read it; the message is made the same on every system.
+bool isDirectory(const std::string& path) {
+  struct _stat64 st;
+  return _wstat64(utf8ToWide(path).c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+}
+#endif
+
+// A regular file's size (at most the input limit), so that the buffer is
+// allocated once; 0 when unknown, as for pipes and devices.
+size_t sizeHint(std::FILE* f) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFREG) == 0) return 0;
+#else
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+#endif
+  if (st.st_size <= 0) return 0;
+  return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxInputBytes));
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+  const std::string shown = escapeControls(path);
+  errno = 0;
+  std::unique_ptr<std::FILE, FileClose> f(openForReading(path));
+  if (!f) {
+    const int openError = errno;
+#ifdef _WIN32
+    if (isDirectory(path)) return fail("read " + shown + ": " + std::strerror(EISDIR));
+#endif
+    return fail("open " + shown + ": " + std::strerror(openError));
+  }
+  std::vector<uint8_t> data;
+  constexpr size_t kChunk = 64 * 1024;
+  data.reserve(sizeHint(f.get()) + kChunk);
+  while (true) {
+    size_t have = data.size();
+    if (have > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
+    data.resize(have + kChunk);
+    size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
+    data.resize(have + got);
+    if (got < kChunk) {
+      if (std::ferror(f.get())) return fail("read " + shown + ": " + std::strerror(errno));
+      if (std::feof(f.get())) break;
+    }
+  }
+  if (data.size() > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
+  return data;
+}

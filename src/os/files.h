@@ -1,0 +1,18 @@
+// Bounded whole-file reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+// Inputs larger than this are refused rather than read without bound.
+inline constexpr size_t kMaxInputBytes = size_t{64} << 20;
+
+// Reads the whole file at `path` (a regular file, a device or a pipe that
+// ends). Errors name the operation and the path, its control characters
+// escaped (escapeControls): "open x: No such file or directory", "read x:
+// input exceeds the 64 MiB limit".
+Result<std::vector<uint8_t>> readWholeFile(const std::string& path);

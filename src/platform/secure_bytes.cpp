@@ -1,7 +1,0 @@
-#include "platform/secure_bytes.h"
-
-#include <openssl/crypto.h>
-
-void secureWipe(void* data, size_t size) {
-  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
-}

@@ -1,0 +1,47 @@
+// Calendar times as certificates write them, with their UTC offset kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+// A clock time written with an offset from UTC (0 for the "Z" form).
+struct DateTime {
+  int year = 0;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int offsetMinutes = 0;
+
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// Seconds since 1970-01-01T00:00:00Z of the instant.
+int64_t toUnixSeconds(const DateTime& t);
+
+// The layouts in which certificates write times. Each is followed by "Z" or
+// by a sign and hhmm.
+enum class TimeLayout {
+  UTCMinutes,   // YYMMDDhhmm
+  UTCSeconds,   // YYMMDDhhmmss
+  Generalized,  // YYYYMMDDhhmmss
+};
+
+// Reads `text` in the layout. Every field must be a valid calendar or clock
+// value (no leap second; an offset of at most 23:59); a two-digit year of 50
+// to 99 is 1950 to 1999, of 00 to 49 is 2000 to 2049. "Z" gives offset 0.
+// The error quotes the text: `time: cannot parse "491231" as YYMMDDhhmmZ:
+// missing hour`.
+Result<DateTime> parseTime(TimeLayout layout, std::string_view text);
+
+// The text that the layout writes for the time: "Z" for offset 0, otherwise
+// the sign and hhmm. Years outside the layout's range are not representable
+// and give text that parseTime would not give back.
+std::string formatTime(TimeLayout layout, const DateTime& t);
+
+// "YYYY-MM-DD": the date of the clock time as written, in its own offset.
+std::string formatDate(const DateTime& t);

@@ -1,0 +1,223 @@
+#include "x509/uri_reference.h"
+
+#include <vector>
+
+#include "text/quote.h"
+
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
+
+int hexValue(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// Checks that `text` is made of percent-encodings and of characters for which
+// `allowed` holds.
+template <class Allowed>
+Result<void> checkComponent(std::string_view component, std::string_view text, Allowed allowed) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+        i += 2;
+        continue;
+      }
+      return fail("invalid percent-encoding " + quote(text.substr(i, 3)) + " in " + std::string(component) + " " +
+                  quote(text));
+    }
+    if (!allowed(c)) {
+      return fail("invalid character " + quote(text.substr(i, 1)) + " in " + std::string(component) + " " +
+                  quote(text));
+    }
+  }
+  return {};
+}
+
+bool isPathChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
+bool isQueryChar(char c) { return isPathChar(c) || c == '?'; }
+bool isUserinfoChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }
+bool isRegNameChar(char c) { return isUnreserved(c) || isSubDelim(c); }
+
+bool isScheme(std::string_view s) {
+  if (s.empty() || !isAlpha(s[0])) return false;
+  for (char c : s) {
+    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// "v" 1*HEXDIG "." 1*( unreserved / sub-delims / ":" )
+bool isIPvFuture(std::string_view s) {
+  if (s.size() < 4 || (s[0] != 'v' && s[0] != 'V')) return false;
+  size_t dot = s.find('.', 1);
+  if (dot == std::string_view::npos || dot == 1 || dot + 1 == s.size()) return false;
+  for (size_t i = 1; i < dot; ++i) {
+    if (!isHexDigit(s[i])) return false;
+  }
+  for (size_t i = dot + 1; i < s.size(); ++i) {
+    if (!isUnreserved(s[i]) && !isSubDelim(s[i]) && s[i] != ':') return false;
+  }
+  return true;
+}
+
+Result<void> parseAuthority(std::string_view authority, UriReference& uri) {
+  uri.hasAuthority = true;
+  std::string_view hostport = authority;
+  size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    std::string_view userinfo = authority.substr(0, at);
+    if (auto ok = checkComponent("userinfo", userinfo, isUserinfoChar); !ok) return ok;
+    uri.userinfo = std::string(userinfo);
+    hostport = authority.substr(at + 1);
+  }
+  std::string_view host;
+  std::optional<std::string_view> port;
+  if (hostport.starts_with('[')) {
+    size_t close = hostport.find(']');
+    if (close == std::string_view::npos) return fail("invalid IP literal " + quote(hostport));
+    std::string_view inner = hostport.substr(1, close - 1);
+    if (parseIPv6(inner)) {
+      uri.hostKind = UriHostKind::IPv6;
+    } else if (isIPvFuture(inner)) {
+      uri.hostKind = UriHostKind::IPvFuture;
+    } else {
+      return fail("invalid IP literal " + quote(hostport.substr(0, close + 1)));
+    }
+    std::string_view rest = hostport.substr(close + 1);
+    if (!rest.empty() && rest[0] != ':') {
+      return fail("invalid character " + quote(rest.substr(0, 1)) + " in host " + quote(hostport));
+    }
+    host = hostport.substr(0, close + 1);
+    if (!rest.empty()) port = rest.substr(1);
+  } else {
+    size_t colon = hostport.find(':');
+    host = hostport.substr(0, colon);
+    if (colon != std::string_view::npos) port = hostport.substr(colon + 1);
+    if (auto ok = checkComponent("host", host, isRegNameChar); !ok) return ok;
+    uri.hostKind = parseIPv4(host) ? UriHostKind::IPv4 : UriHostKind::RegName;
+  }
+  uri.host = std::string(host);
+  if (port) {
+    for (char c : *port) {
+      if (!isDigit(c)) return fail("invalid port " + quote(*port));
+    }
+    uri.port = std::string(*port);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<UriReference> parseUriReference(std::string_view text) {
+  UriReference uri;
+  std::string_view rest = text;
+  if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    std::string_view fragment = rest.substr(hash + 1);
+    if (auto ok = checkComponent("fragment", fragment, isQueryChar); !ok) return std::unexpected(ok.error());
+    uri.fragment = std::string(fragment);
+    rest = rest.substr(0, hash);
+  }
+  if (size_t q = rest.find('?'); q != std::string_view::npos) {
+    std::string_view query = rest.substr(q + 1);
+    if (auto ok = checkComponent("query", query, isQueryChar); !ok) return std::unexpected(ok.error());
+    uri.query = std::string(query);
+    rest = rest.substr(0, q);
+  }
+  // A colon before any slash ends the scheme; a relative reference cannot
+  // have one in its first segment.
+  if (size_t colon = rest.find_first_of(":/"); colon != std::string_view::npos && rest[colon] == ':') {
+    std::string_view scheme = rest.substr(0, colon);
+    if (!isScheme(scheme)) return fail("invalid scheme " + quote(scheme));
+    uri.scheme = std::string(scheme);
+    rest = rest.substr(colon + 1);
+  }
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    size_t slash = rest.find('/');
+    if (auto ok = parseAuthority(rest.substr(0, slash), uri); !ok) return std::unexpected(ok.error());
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  if (auto ok = checkComponent("path", rest, isPathChar); !ok) return std::unexpected(ok.error());
+  uri.path = std::string(rest);
+  return uri;
+}
+
+std::optional<std::array<uint8_t, 4>> parseIPv4(std::string_view text) {
+  std::array<uint8_t, 4> out{};
+  size_t pos = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+      ++pos;
+    }
+    size_t start = pos;
+    unsigned value = 0;
+    while (pos < text.size() && isDigit(text[pos]) && pos - start < 3) value = value * 10 + unsigned(text[pos++] - '0');
+    size_t digits = pos - start;
+    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
+    out[part] = static_cast<uint8_t>(value);
+  }
+  if (pos != text.size()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::array<uint8_t, 16>> parseIPv6(std::string_view text) {
+  std::vector<uint8_t> before, after;  // the bytes on each side of "::"
+  bool elided = false;
+  std::vector<uint8_t>* out = &before;
+  size_t pos = 0;
+  if (text.starts_with("::")) {
+    elided = true;
+    out = &after;
+    pos = 2;
+  }
+  while (pos < text.size()) {
+    size_t end = text.find(':', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(pos, end - pos);
+    if (piece.find('.') != std::string_view::npos) {
+      // a dotted quad stands for the last two groups
+      if (end != text.size()) return std::nullopt;
+      auto v4 = parseIPv4(piece);
+      if (!v4) return std::nullopt;
+      out->insert(out->end(), v4->begin(), v4->end());
+      pos = end;
+      break;
+    }
+    if (piece.empty() || piece.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : piece) {
+      if (!isHexDigit(c)) return std::nullopt;
+      value = value * 16 + unsigned(hexValue(c));
+    }
+    out->push_back(static_cast<uint8_t>(value >> 8));
+    out->push_back(static_cast<uint8_t>(value));
+    if (before.size() + after.size() > 16) return std::nullopt;
+    if (end == text.size()) {
+      pos = end;
+      break;
+    }
+    if (end + 1 < text.size() && text[end + 1] == ':') {
+      if (elided) return std::nullopt;
+      elided = true;
+      out = &after;
+      pos = end + 2;
+    } else {
+      pos = end + 1;
+      if (pos == text.size()) return std::nullopt;  // a single trailing colon
+    }
+  }
+  size_t total = before.size() + after.size();
+  if (elided ? total > 14 : total != 16) return std::nullopt;
+  std::array<uint8_t, 16> addr{};
+  std::copy(before.begin(), before.end(), addr.begin());
+  std::copy(after.begin(), after.end(), addr.end() - static_cast<std::ptrdiff_t>(after.size()));
+  return addr;
+}
