@@ -24,3 +24,10 @@ inline Error wrap(std::string_view prefix, const Error& cause) {
   m += cause.message;
   return Error{std::move(m)};
 }
+
+// A library call that fails for a fault of the library itself: not of the
+// input and not for want of memory (that is std::bad_alloc). No caller can do
+// anything about it, so it is thrown, and main reports it with the call.
+struct InternalFailure {
+  std::string call;  // "EC_POINT_mul"
+};

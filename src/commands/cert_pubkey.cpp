@@ -1,8 +1,8 @@
 // cert-pubkey: a certificate file's names, validity and elliptic-curve key.
 #include "commands/commands.h"
-#include "text/quote.h"
 #include "display/keys.h"
 #include "display/names.h"
+#include "text/quote.h"
 #include "x509/certificate.h"
 
 int cmdCertPubKey(const Options& options, std::string& out) {
@@ -26,6 +26,6 @@ int cmdCertPubKey(const Options& options, std::string& out) {
     out += "\n";
     return 1;
   }
-  printSM2PublicKey(out, "证书公钥", *key, options.outputFormat);
+  printSM2PublicKey(out, "证书公钥", *key, outputFormOf(options.outputFormat));
   return 0;
 }

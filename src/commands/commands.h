@@ -4,6 +4,8 @@
 
 #include <string>
 
+// The four option values, as given or defaulted (the password of the build,
+// the output word "hex").
 struct Options {
   std::string filePath;
   std::string password;

@@ -3,17 +3,13 @@
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 
-#include <memory>
 #include <new>
 
+#include "base/narrow.h"
+#include "crypto/ossl.h"
+
 namespace {
-BIGNUM* checked(BIGNUM* bn) {
-  if (bn == nullptr) throw std::bad_alloc();
-  return bn;
-}
-struct CtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
+BIGNUM* checked(BIGNUM* bn) { return ossl::allocated(bn); }
 }  // namespace
 
 BigInt::BigInt() : bn_(checked(BN_new())) {}
@@ -41,7 +37,9 @@ BigInt& BigInt::operator=(BigInt&& other) noexcept {
 
 BigInt BigInt::fromUnsigned(std::span<const uint8_t> be) {
   BigInt r;
-  if (BN_bin2bn(be.data(), static_cast<int>(be.size()), r.bn_) == nullptr) throw std::bad_alloc();
+  const auto length = narrowed<int>(be.size());
+  if (!length) throw std::bad_alloc();  // larger than any buffer OpenSSL takes
+  ossl::allocated(BN_bin2bn(be.data(), *length, r.bn_));
   return r;
 }
 
@@ -60,7 +58,7 @@ BigInt BigInt::fromSigned(std::span<const uint8_t> tc) {
 
 BigInt BigInt::fromUint64(uint64_t value) {
   BigInt r;
-  if (BN_set_word(r.bn_, value) != 1) throw std::bad_alloc();
+  ossl::require(BN_set_word(r.bn_, value), "BN_set_word");
   return r;
 }
 
@@ -68,8 +66,6 @@ bool BigInt::isZero() const { return BN_is_zero(bn_) == 1; }
 bool BigInt::isNegative() const { return BN_is_negative(bn_) == 1; }
 int BigInt::bitLength() const { return BN_num_bits(bn_); }
 size_t BigInt::byteLength() const { return static_cast<size_t>(BN_num_bytes(bn_)); }
-
-std::vector<uint8_t> BigInt::toUnsigned() const { return toPadded(0); }
 
 std::vector<uint8_t> BigInt::toPadded(size_t width) const {
   size_t n = byteLength();
@@ -87,11 +83,10 @@ std::string BigInt::toDecimal() const {
 }
 
 BigInt BigInt::mod(const BigInt& m) const {
-  std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
-  if (!ctx) throw std::bad_alloc();
+  ossl::BnCtx ctx(ossl::allocated(BN_CTX_new()));
   BigInt r;
   if (secret_) r.markSecret();
-  if (BN_nnmod(r.bn_, bn_, m.bn_, ctx.get()) != 1) throw std::bad_alloc();
+  ossl::require(BN_nnmod(r.bn_, bn_, m.bn_, ctx.get()), "BN_nnmod");
   return r;
 }
 

@@ -29,8 +29,6 @@ class BigInt {
   int bitLength() const;     // of the magnitude
   size_t byteLength() const; // of the magnitude; 0 for zero
 
-  // Minimal big-endian bytes of the magnitude (empty for zero).
-  std::vector<uint8_t> toUnsigned() const;
   // Magnitude left-padded with zeros to at least `width` bytes; never truncated.
   std::vector<uint8_t> toPadded(size_t width) const;
   std::string toDecimal() const;

@@ -6,24 +6,15 @@
 #include <openssl/modes.h>
 #include <openssl/provider.h>
 
-#include <climits>
-#include <memory>
-
+#include "base/narrow.h"
 #include "crypto/init.h"
+#include "crypto/ossl.h"
 
 namespace {
 
-struct CipherFree {
-  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
-};
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-struct Gcm128Free {
-  void operator()(GCM128_CONTEXT* g) const { CRYPTO_gcm128_release(g); }
-};
-using Cipher = std::unique_ptr<EVP_CIPHER, CipherFree>;
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using Cipher = ossl::Cipher;
+using CipherCtx = ossl::CipherCtx;
+using Gcm = Owned<GCM128_CONTEXT, CRYPTO_gcm128_release>;
 
 enum class Mode { cbc, ecb };
 
@@ -75,20 +66,19 @@ CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, std::s
   return ctx;
 }
 
-template <class Out>
-CipherResult<Out> runBlocks(BlockCipher c, Mode m, bool encrypt, std::span<const uint8_t> key,
-                            std::span<const uint8_t> iv, std::span<const uint8_t> data) {
+CipherResult<SecureBytes> decryptBlocks(BlockCipher c, Mode m, std::span<const uint8_t> key,
+                                        std::span<const uint8_t> iv, std::span<const uint8_t> data) {
   const size_t bs = blockSize(c);
-  if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 ||
-      data.size() > static_cast<size_t>(INT_MAX) - bs) {
+  const auto length = narrowed<int>(data.size() + bs);
+  if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 || !length) {
     return std::unexpected(CipherFault::rejected);
   }
-  auto ctx = keyedContext(c, m, encrypt, key, iv);
+  auto ctx = keyedContext(c, m, false, key, iv);
   if (!ctx) return std::unexpected(ctx.error());
-  Out out(data.size() + bs);
+  SecureBytes out(data.size() + bs);
   int n = 0;
   int f = 0;
-  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), static_cast<int>(data.size())) != 1 ||
+  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), *length - static_cast<int>(bs)) != 1 ||
       EVP_CipherFinal_ex(ctx->get(), out.data() + n, &f) != 1) {
     ERR_clear_error();
     return std::unexpected(CipherFault::rejected);
@@ -110,9 +100,6 @@ void encryptBlock(const unsigned char in[16], unsigned char out[16], const void*
   int n = 0;
   if (EVP_EncryptUpdate(bf->ctx, out, &n, in, 16) != 1 || n != 16) bf->failed = true;
 }
-
-const uint8_t kNone[1] = {0};
-const uint8_t* orNone(std::span<const uint8_t> s) { return s.empty() ? kNone : s.data(); }
 
 }  // namespace
 
@@ -154,76 +141,33 @@ bool loadLegacyProvider() {
 
 CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                      std::span<const uint8_t> data) {
-  return runBlocks<SecureBytes>(c, Mode::cbc, false, key, iv, data);
-}
-
-CipherResult<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                              std::span<const uint8_t> data) {
-  return runBlocks<std::vector<uint8_t>>(c, Mode::cbc, true, key, iv, data);
+  return decryptBlocks(c, Mode::cbc, key, iv, data);
 }
 
 CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data) {
-  return runBlocks<SecureBytes>(c, Mode::ecb, false, key, {}, data);
+  return decryptBlocks(c, Mode::ecb, key, {}, data);
 }
-
-CipherResult<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
-                                              std::span<const uint8_t> data) {
-  return runBlocks<std::vector<uint8_t>>(c, Mode::ecb, true, key, {}, data);
-}
-
-namespace {
-
-// Runs GCM over `in` into `out` (same length) and leaves the context ready
-// for the tag. Nonce, key and AAD checks are the caller's.
-template <class Body>
-CipherResult<bool> withGcm(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
-                           std::span<const uint8_t> aad, Body&& body) {
-  if (!isGcmCipher(c) || key.size() != keyLength(c) || nonce.empty()) return std::unexpected(CipherFault::rejected);
-  auto ctx = keyedContext(c, Mode::ecb, true, key, {});
-  if (!ctx) return std::unexpected(ctx.error());
-  BlockFunction bf{ctx->get(), false};
-  std::unique_ptr<GCM128_CONTEXT, Gcm128Free> gcm(CRYPTO_gcm128_new(&bf, encryptBlock));
-  if (!gcm) return std::unexpected(CipherFault::rejected);
-  CRYPTO_gcm128_setiv(gcm.get(), nonce.data(), nonce.size());
-  if (!aad.empty() && CRYPTO_gcm128_aad(gcm.get(), aad.data(), aad.size()) != 0) {
-    return std::unexpected(CipherFault::rejected);
-  }
-  bool ok = body(gcm.get());
-  if (bf.failed) ERR_clear_error();
-  return ok && !bf.failed;
-}
-
-}  // namespace
 
 CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
                                      std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
                                      std::span<const uint8_t> aad) {
-  if (tag.size() != kGcmTagLength) return std::unexpected(CipherFault::rejected);
+  if (!isGcmCipher(c) || key.size() != keyLength(c) || nonce.empty() || tag.size() != kGcmTagLength) {
+    return std::unexpected(CipherFault::rejected);
+  }
+  auto ctx = keyedContext(c, Mode::ecb, true, key, {});
+  if (!ctx) return std::unexpected(ctx.error());
+  BlockFunction bf{ctx->get(), false};
+  Gcm gcm(CRYPTO_gcm128_new(&bf, encryptBlock));
+  if (!gcm) throw std::bad_alloc();
   SecureBytes out(ciphertext.size());
-  auto r = withGcm(c, key, nonce, aad, [&](GCM128_CONTEXT* g) {
-    return CRYPTO_gcm128_decrypt(g, orNone(ciphertext), out.empty() ? nullptr : out.data(), ciphertext.size()) == 0 &&
-           CRYPTO_gcm128_finish(g, tag.data(), tag.size()) == 0;
-  });
-  if (!r) return std::unexpected(r.error());
-  if (!*r) return std::unexpected(CipherFault::rejected);
+  CRYPTO_gcm128_setiv(gcm.get(), nonce.data(), nonce.size());
+  const bool ok = (aad.empty() || CRYPTO_gcm128_aad(gcm.get(), aad.data(), aad.size()) == 0) &&
+                  CRYPTO_gcm128_decrypt(gcm.get(), ossl::orEmpty(ciphertext), out.empty() ? nullptr : out.data(),
+                                        ciphertext.size()) == 0 &&
+                  CRYPTO_gcm128_finish(gcm.get(), tag.data(), tag.size()) == 0;
+  if (bf.failed) ERR_clear_error();
+  if (!ok || bf.failed) return std::unexpected(CipherFault::rejected);
   return out;
-}
-
-CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
-                                   std::span<const uint8_t> plaintext, std::span<const uint8_t> aad) {
-  GcmSealed sealed;
-  sealed.ciphertext.resize(plaintext.size());
-  auto r = withGcm(c, key, nonce, aad, [&](GCM128_CONTEXT* g) {
-    if (CRYPTO_gcm128_encrypt(g, orNone(plaintext), sealed.ciphertext.empty() ? nullptr : sealed.ciphertext.data(),
-                              plaintext.size()) != 0) {
-      return false;
-    }
-    CRYPTO_gcm128_tag(g, sealed.tag.data(), sealed.tag.size());
-    return true;
-  });
-  if (!r) return std::unexpected(r.error());
-  if (!*r) return std::unexpected(CipherFault::rejected);
-  return sealed;
 }
 
 std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize) {
@@ -236,17 +180,4 @@ std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, si
     if (data[i] != n) return std::unexpected(PaddingFault::inconsistent);
   }
   return data.size() - n;
-}
-
-std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize) {
-  auto r = pkcs7Unpad(data, blockSize);
-  if (!r) return std::nullopt;
-  return *r;
-}
-
-std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize) {
-  std::vector<uint8_t> out(data.begin(), data.end());
-  const size_t n = blockSize - data.size() % blockSize;
-  out.insert(out.end(), n, static_cast<uint8_t>(n));
-  return out;
 }

@@ -1,13 +1,11 @@
 // Block ciphers and modes for key decryption.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "crypto/secure_bytes.h"
 
@@ -37,16 +35,12 @@ using CipherResult = std::expected<T, CipherFault>;
 // process; true when it is loaded.
 bool loadLegacyProvider();
 
-// CBC over whole blocks; no padding is added or removed.
+// CBC over whole blocks; no padding is removed.
 CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                      std::span<const uint8_t> data);
-CipherResult<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                              std::span<const uint8_t> data);
 
-// ECB over whole blocks; no padding. Every cipher but RC2.
+// ECB over whole blocks; no padding is removed. Every cipher but RC2.
 CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data);
-CipherResult<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
-                                              std::span<const uint8_t> data);
 
 // GCM (NIST SP 800-38D) with AES-128/192/256 or SM4: a nonce of any non-zero
 // length, a 16-byte tag, optional additional authenticated data.
@@ -54,12 +48,6 @@ inline constexpr size_t kGcmTagLength = 16;
 CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
                                      std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
                                      std::span<const uint8_t> aad = {});
-struct GcmSealed {
-  std::vector<uint8_t> ciphertext;
-  std::array<uint8_t, kGcmTagLength> tag{};
-};
-CipherResult<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
-                                   std::span<const uint8_t> plaintext, std::span<const uint8_t> aad = {});
 
 // Why PKCS#7 padding was refused.
 enum class PaddingFault {
@@ -71,7 +59,3 @@ enum class PaddingFault {
 // PKCS#7 padding (RFC 5652 6.3). The unpadded length when `data` is non-empty,
 // whole blocks, and ends in n bytes of value n with 1 <= n <= blockSize.
 std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize);
-// The same, when the reason does not matter.
-std::optional<size_t> pkcs7UnpaddedLength(std::span<const uint8_t> data, size_t blockSize);
-// Appends 1 to blockSize bytes of padding.
-std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize);

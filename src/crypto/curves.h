@@ -1,5 +1,5 @@
 // The five named curves over OpenSSL: base-point multiplication, on-curve
-// tests, and the SubjectPublicKeyInfo of an elliptic-curve key.
+// tests, and the keys on them.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +28,20 @@ struct ECPublicKey {
 
 bool operator==(const ECPublicKey& a, const ECPublicKey& b);
 
-// An SM2 private key with its public point, always computed as (D mod n)·G.
-struct SM2PrivateKey {
+// 04 || X || Y with each coordinate left-padded to `width` bytes (never cut).
+std::vector<uint8_t> uncompressedPoint(const ECPublicKey& key, size_t width);
+
+// A private key on a named curve: the scalar D and its public point, always
+// computed as (D mod n)·G and never read from a file. D is wiped when freed.
+struct ECPrivateKey {
   ECPublicKey publicKey;
   BigInt d;
 };
+// The keys the commands print are on the SM2 curve.
+using SM2PrivateKey = ECPrivateKey;
+
+// The key of scalar `d` (any size; marked secret here) on the curve.
+ECPrivateKey privateKeyFromScalar(Curve curve, BigInt d);
 
 // (scalar mod n)·G on the curve; a multiple of n gives X = Y = 0.
 ECPublicKey multiplyBase(Curve curve, const BigInt& scalar);
@@ -40,7 +49,3 @@ ECPublicKey multiplyBase(Curve curve, const BigInt& scalar);
 // True when (x, y) is an affine point of the curve with both coordinates
 // below the field prime. X = Y = 0 is never on a curve.
 bool isOnCurve(Curve curve, const BigInt& x, const BigInt& y);
-
-// DER SubjectPublicKeyInfo (id-ecPublicKey with the named curve, uncompressed
-// point in the curve's own coordinate size); nullopt for a point off its curve.
-std::optional<std::vector<uint8_t>> encodeSubjectPublicKeyInfo(const ECPublicKey& key);

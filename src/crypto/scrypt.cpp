@@ -1,6 +1,8 @@
 // scrypt (RFC 7914). Written here rather than taken from OpenSSL because
 // OpenSSL also demands N < 2^(16·r), which RFC 7914 files with r = 1 and
 // N >= 2^16 break; such files are still to be opened.
+#include "crypto/scrypt.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +10,7 @@
 #include <new>
 #include <utility>
 
-#include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "crypto/pbkdf.h"
 
 namespace {
 

@@ -5,3 +5,8 @@
 void secureWipe(void* data, size_t size) {
   if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
 }
+
+void wipeString(std::string& s) {
+  secureWipe(s.data(), s.capacity());
+  s.clear();
+}

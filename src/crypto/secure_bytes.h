@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 void secureWipe(void* data, size_t size);
@@ -25,3 +26,7 @@ struct WipingAllocator {
 
 // Password bytes, derived keys and decrypted plaintext live in these.
 using SecureBytes = std::vector<uint8_t, WipingAllocator<uint8_t>>;
+
+// Wipes the text's whole buffer (its capacity, not just its length) and
+// empties it: for passwords and scalars that came as option values.
+void wipeString(std::string& s);

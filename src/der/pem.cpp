@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "der/encoding.h"
+#include "text/base64.h"
 
 std::string pemEncode(std::string_view label, std::span<const uint8_t> der) {
   std::string body = base64Encode(der);
@@ -149,4 +149,9 @@ std::optional<std::vector<uint8_t>> firstPemBlock(std::span<const uint8_t> bytes
     pos = p;
   }
   return std::nullopt;
+}
+
+std::vector<uint8_t> pemBodyOrBytes(std::vector<uint8_t> file) {
+  if (auto body = firstPemBlock(file)) return std::move(*body);
+  return file;
 }

@@ -15,3 +15,7 @@ std::string pemEncode(std::string_view label, std::span<const uint8_t> der);
 // The decoded body of the first well-formed PEM block in `content`, of any
 // label; nullopt when there is none.
 std::optional<std::vector<uint8_t>> firstPemBlock(std::span<const uint8_t> content);
+
+// The body of the first well-formed PEM block in a file's bytes, else the
+// bytes themselves.
+std::vector<uint8_t> pemBodyOrBytes(std::vector<uint8_t> file);

@@ -1,13 +1,9 @@
 #include "der/reader.h"
 
-#include <charconv>
+#include <expected>
 
 namespace der {
 namespace {
-
-std::unexpected<Error> err(Fault f, uint8_t expected = 0, uint8_t found = 0) {
-  return std::unexpected(Error{f, expected, found});
-}
 
 const char* universalName(unsigned number) {
   switch (number) {
@@ -74,98 +70,62 @@ std::string asn1Message(const Error& e) {
   return syntax + "invalid data";
 }
 
-std::optional<uint8_t> Reader::peekTag() const {
-  if (data_.empty()) return std::nullopt;
-  return data_[0];
+std::string Status::message() const {
+  if (!failed_) return {};
+  if (!words_.empty()) return words_;
+  if (!fallback_.empty()) return fallback_;
+  return cause_ ? asn1Message(*cause_) : std::string();
+}
+
+void Status::record(const Error& e, std::string_view field) {
+  if (failed_) return;
+  failed_ = true;
+  cause_ = e;
+  words_ = std::string(field);
+}
+
+void Status::refuse(std::string message) {
+  if (failed_) return;
+  failed_ = true;
+  words_ = std::move(message);
+}
+
+Result<void> Status::result() const {
+  if (failed_) return fail(message());
+  return {};
 }
 
 namespace {
 
-// Reads one element from `data`; `expected` 0 accepts any tag.
-Parsed<Element> takeElement(Bytes& data, uint8_t expected) {
+// Splits the next element off `data`; `expected` 0 accepts any tag.
+std::expected<Element, Error> splitElement(Bytes& data, uint8_t expected) {
+  auto err = [](Fault f, uint8_t want, uint8_t found = 0) { return std::unexpected(Error{f, want, found}); };
   if (data.empty()) return err(Fault::Truncated, expected);
   uint8_t tag = data[0];
   if ((tag & 0x1f) == 0x1f) return err(Fault::HighTagNumber, expected, tag);
   if (expected != 0 && tag != expected) return err(Fault::WrongTag, expected, tag);
-  const uint8_t name = tag;
-  if (data.size() < 2) return err(Fault::Truncated, name);
+  if (data.size() < 2) return err(Fault::Truncated, tag);
   size_t pos = 2;
   size_t length = data[1];
-  if (length == 0x80) return err(Fault::IndefiniteLength, name);
+  if (length == 0x80) return err(Fault::IndefiniteLength, tag);
   if (length > 0x80) {
     size_t count = length & 0x7f;
-    if (count > 4) return err(Fault::LengthTooLong, name);
-    if (data.size() < 2 + count) return err(Fault::Truncated, name);
-    if (data[2] == 0) return err(Fault::NonMinimalLength, name);
+    if (count > 4) return err(Fault::LengthTooLong, tag);
+    if (data.size() < 2 + count) return err(Fault::Truncated, tag);
+    if (data[2] == 0) return err(Fault::NonMinimalLength, tag);
     length = 0;
     for (size_t i = 0; i < count; ++i) length = (length << 8) | data[2 + i];
-    if (length < 0x80) return err(Fault::NonMinimalLength, name);
+    if (length < 0x80) return err(Fault::NonMinimalLength, tag);
     pos += count;
   }
-  if (length > data.size() - pos) return err(Fault::Truncated, name);
-  Element e;
-  e.tag = tag;
-  e.content = data.subspan(pos, length);
-  e.encoding = data.subspan(0, pos + length);
+  if (length > data.size() - pos) return err(Fault::Truncated, tag);
+  Element e{tag, data.subspan(pos, length), data.subspan(0, pos + length)};
   data = data.subspan(pos + length);
   return e;
 }
 
-}  // namespace
-
-Parsed<Element> Reader::readElement() { return takeElement(data_, 0); }
-Parsed<Element> Reader::readElement(uint8_t tag) { return takeElement(data_, tag); }
-
-Parsed<Reader> Reader::read(uint8_t tag) {
-  auto e = takeElement(data_, tag);
-  if (!e) return std::unexpected(e.error());
-  return Reader(e->content);
-}
-
-Parsed<std::optional<Element>> Reader::readOptional(uint8_t tag) {
-  if (!peek(tag)) return std::optional<Element>();
-  auto e = takeElement(data_, tag);
-  if (!e) return std::unexpected(e.error());
-  return std::optional<Element>(*e);
-}
-
-Parsed<int64_t> Reader::readInt64() {
-  auto e = takeElement(data_, kInteger);
-  if (!e) return std::unexpected(e.error());
-  return parseInt64(e->content);
-}
-
-Parsed<BigInt> Reader::readBigInt() {
-  auto e = takeElement(data_, kInteger);
-  if (!e) return std::unexpected(e.error());
-  return parseBigInt(e->content);
-}
-
-Parsed<bool> Reader::readBoolean() {
-  auto e = takeElement(data_, kBoolean);
-  if (!e) return std::unexpected(e.error());
-  return parseBoolean(e->content);
-}
-
-Parsed<std::string> Reader::readOid() {
-  auto e = takeElement(data_, kOid);
-  if (!e) return std::unexpected(e.error());
-  return parseOid(e->content);
-}
-
-Parsed<BitString> Reader::readBitString() {
-  auto e = takeElement(data_, kBitString);
-  if (!e) return std::unexpected(e.error());
-  return parseBitString(e->content);
-}
-
-Parsed<Bytes> Reader::readOctetString() {
-  auto e = takeElement(data_, kOctetString);
-  if (!e) return std::unexpected(e.error());
-  return e->content;
-}
-
-std::optional<Error> checkInteger(Bytes c) {
+// A minimally encoded INTEGER's contents: nullopt, or the fault.
+std::optional<Error> integerFault(Bytes c) {
   if (c.empty()) return Error{Fault::EmptyInteger, kInteger};
   if (c.size() > 1 && ((c[0] == 0x00 && (c[1] & 0x80) == 0) || (c[0] == 0xff && (c[1] & 0x80) != 0))) {
     return Error{Fault::NonMinimalInteger, kInteger};
@@ -173,35 +133,18 @@ std::optional<Error> checkInteger(Bytes c) {
   return std::nullopt;
 }
 
-Parsed<int64_t> parseInt64(Bytes c) {
-  if (auto e = checkInteger(c)) return std::unexpected(*e);
-  if (c.size() > 8) return err(Fault::IntegerOutOfRange, kInteger);
-  uint64_t v = (c[0] & 0x80) ? ~uint64_t{0} : 0;
-  for (uint8_t b : c) v = (v << 8) | b;
-  return static_cast<int64_t>(v);
-}
-
-Parsed<BigInt> parseBigInt(Bytes c) {
-  if (auto e = checkInteger(c)) return std::unexpected(*e);
-  return BigInt::fromSigned(c);
-}
-
-Parsed<bool> parseBoolean(Bytes c) {
-  if (c.size() != 1 || (c[0] != 0x00 && c[0] != 0xff)) return err(Fault::InvalidBoolean, kBoolean);
-  return c[0] == 0xff;
-}
-
-Parsed<std::string> parseOid(Bytes c) {
-  if (c.empty() || (c.back() & 0x80) != 0) return err(Fault::InvalidOid, kOid);
+// Dotted decimal, or nullopt when the contents are not an OID.
+std::optional<std::string> dottedOid(Bytes c) {
+  if (c.empty() || (c.back() & 0x80) != 0) return std::nullopt;
   std::string out;
   size_t i = 0;
   bool first = true;
   while (i < c.size()) {
-    if (c[i] == 0x80) return err(Fault::InvalidOid, kOid);  // leading zero septet
+    if (c[i] == 0x80) return std::nullopt;  // leading zero septet
     uint64_t v = 0;
     while (true) {
       v = (v << 7) | (c[i] & 0x7f);
-      if (v >= (uint64_t{1} << 31)) return err(Fault::InvalidOid, kOid);
+      if (v >= (uint64_t{1} << 31)) return std::nullopt;
       if ((c[i++] & 0x80) == 0) break;
     }
     if (first) {
@@ -218,16 +161,98 @@ Parsed<std::string> parseOid(Bytes c) {
   return out;
 }
 
-Parsed<BitString> parseBitString(Bytes c) {
-  if (c.empty() || c[0] > 7) return err(Fault::InvalidBitString, kBitString);
-  BitString b;
-  b.unusedBits = c[0];
-  b.bytes = c.subspan(1);
-  if (b.bytes.empty() && b.unusedBits != 0) return err(Fault::InvalidBitString, kBitString);
-  if (!b.bytes.empty() && (b.bytes.back() & ((1u << b.unusedBits) - 1)) != 0) {
-    return err(Fault::InvalidBitString, kBitString);
+bool isValidBitString(Bytes c) {
+  if (c.empty() || c[0] > 7) return false;
+  if (c.size() == 1) return c[0] == 0;
+  return (c.back() & ((1u << c[0]) - 1)) == 0;
+}
+
+}  // namespace
+
+std::optional<uint8_t> Reader::peekTag() const {
+  if (data_.empty() || !ok()) return std::nullopt;
+  return data_[0];
+}
+
+std::optional<Element> Reader::take(uint8_t expected, std::string_view field) {
+  if (!ok()) return std::nullopt;
+  auto e = splitElement(data_, expected);
+  if (!e) {
+    fault(e.error(), field);
+    return std::nullopt;
   }
-  return b;
+  return *e;
+}
+
+Reader Reader::enter(uint8_t tag, std::string_view field) {
+  auto e = take(tag, field);
+  return over(e ? e->content : Bytes());
+}
+
+Element Reader::element(std::string_view field) { return take(0, field).value_or(Element{}); }
+Element Reader::element(uint8_t tag, std::string_view field) { return take(tag, field).value_or(Element{}); }
+
+std::optional<Element> Reader::optional(uint8_t tag, std::string_view field) {
+  if (!peek(tag)) return std::nullopt;
+  return take(tag, field);
+}
+
+Bytes Reader::integer(std::string_view field) {
+  auto e = take(kInteger, field);
+  if (!e) return {};
+  if (auto f = integerFault(e->content)) {
+    fault(*f, field);
+    return {};
+  }
+  return e->content;
+}
+
+int64_t Reader::int64(std::string_view field) {
+  Bytes c = integer(field);
+  if (c.empty()) return 0;
+  if (c.size() > 8) {
+    fault(Error{Fault::IntegerOutOfRange, kInteger}, field);
+    return 0;
+  }
+  uint64_t v = (c[0] & 0x80) ? ~uint64_t{0} : 0;
+  for (uint8_t b : c) v = (v << 8) | b;
+  return static_cast<int64_t>(v);
+}
+
+bool Reader::boolean(std::string_view field) {
+  auto e = take(kBoolean, field);
+  if (!e) return false;
+  const Bytes c = e->content;
+  if (c.size() != 1 || (c[0] != 0x00 && c[0] != 0xff)) {
+    fault(Error{Fault::InvalidBoolean, kBoolean}, field);
+    return false;
+  }
+  return c[0] == 0xff;
+}
+
+std::string Reader::oid(std::string_view field) {
+  auto e = take(kOid, field);
+  if (!e) return {};
+  auto dotted = dottedOid(e->content);
+  if (!dotted) fault(Error{Fault::InvalidOid, kOid}, field);
+  return dotted.value_or(std::string());
+}
+
+BitString Reader::bitString(std::string_view field) { return bitString(kBitString, field); }
+
+BitString Reader::bitString(uint8_t tag, std::string_view field) {
+  auto e = take(tag, field);
+  if (!e) return {};
+  if (!isValidBitString(e->content)) {
+    fault(Error{Fault::InvalidBitString, tag}, field);
+    return {};
+  }
+  return BitString{e->content.subspan(1), e->content[0]};
+}
+
+Bytes Reader::octetString(std::string_view field) {
+  auto e = take(kOctetString, field);
+  return e ? e->content : Bytes();
 }
 
 std::vector<uint8_t> BitString::rightAligned() const {
@@ -237,101 +262,6 @@ std::vector<uint8_t> BitString::rightAligned() const {
     uint8_t carry = i > 0 ? static_cast<uint8_t>(out[i - 1] << (8 - unusedBits)) : 0;
     out[i] = static_cast<uint8_t>((out[i] >> unusedBits) | carry);
   }
-  return out;
-}
-
-bool isSingleElement(Bytes data) {
-  auto e = takeElement(data, 0);
-  return e.has_value() && data.empty();
-}
-
-// ---- writer ----
-
-void Writer::add(uint8_t tag, Bytes content) {
-  out_.push_back(tag);
-  size_t n = content.size();
-  if (n < 0x80) {
-    out_.push_back(static_cast<uint8_t>(n));
-  } else {
-    uint8_t len[8];
-    int count = 0;
-    for (size_t v = n; v != 0; v >>= 8) len[count++] = static_cast<uint8_t>(v & 0xff);
-    out_.push_back(static_cast<uint8_t>(0x80 | count));
-    while (count > 0) out_.push_back(len[--count]);
-  }
-  out_.insert(out_.end(), content.begin(), content.end());
-}
-
-void Writer::addInteger(int64_t value) {
-  uint8_t buf[8];
-  for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (56 - 8 * i));
-  size_t start = 0;
-  while (start < 7 && ((buf[start] == 0x00 && (buf[start + 1] & 0x80) == 0) ||
-                       (buf[start] == 0xff && (buf[start + 1] & 0x80) != 0))) {
-    ++start;
-  }
-  add(kInteger, Bytes(buf + start, 8 - start));
-}
-
-void Writer::addUnsignedInteger(Bytes be) {
-  size_t start = 0;
-  while (start < be.size() && be[start] == 0) ++start;
-  std::vector<uint8_t> c;
-  if (start == be.size() || (be[start] & 0x80) != 0) c.push_back(0);
-  c.insert(c.end(), be.begin() + static_cast<std::ptrdiff_t>(start), be.end());
-  add(kInteger, c);
-}
-
-void Writer::addBoolean(bool value) {
-  uint8_t b = value ? 0xff : 0x00;
-  add(kBoolean, Bytes(&b, 1));
-}
-
-void Writer::addNull() { add(kNull, Bytes()); }
-
-bool Writer::addOid(std::string_view dotted) {
-  auto c = encodeOid(dotted);
-  if (!c) return false;
-  add(kOid, *c);
-  return true;
-}
-
-void Writer::addBitString(Bytes bytes, uint8_t unusedBits) {
-  std::vector<uint8_t> c;
-  c.reserve(bytes.size() + 1);
-  c.push_back(unusedBits);
-  c.insert(c.end(), bytes.begin(), bytes.end());
-  add(kBitString, c);
-}
-
-std::optional<std::vector<uint8_t>> encodeOid(std::string_view dotted) {
-  std::vector<uint64_t> arcs;
-  size_t i = 0;
-  while (i <= dotted.size()) {
-    size_t dot = dotted.find('.', i);
-    if (dot == std::string_view::npos) dot = dotted.size();
-    std::string_view part = dotted.substr(i, dot - i);
-    uint64_t v = 0;
-    if (part.empty() || part.size() > 10) return std::nullopt;
-    auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (ec != std::errc() || p != part.data() + part.size()) return std::nullopt;
-    arcs.push_back(v);
-    i = dot + 1;
-  }
-  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40)) return std::nullopt;
-  std::vector<uint8_t> out;
-  auto put = [&](uint64_t v) {
-    uint8_t tmp[10];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<uint8_t>(v & 0x7f);
-      v >>= 7;
-    } while (v != 0);
-    while (n > 1) out.push_back(static_cast<uint8_t>(tmp[--n] | 0x80));
-    out.push_back(tmp[0]);
-  };
-  put(arcs[0] * 40 + arcs[1]);
-  for (size_t k = 2; k < arcs.size(); ++k) put(arcs[k]);
   return out;
 }
 

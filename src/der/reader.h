@@ -1,24 +1,32 @@
-// Strict DER: the one reader (a cursor over bytes) and a small writer.
+// Strict DER reading: a cursor over bytes that keeps the first fault.
 //
-// The reader accepts only DER: one-octet identifiers, definite lengths in
-// their shortest form (long form from 128 on, one to four octets), contents
-// within bounds. Failures are values carrying a Fault; callers either map
-// them to their own field messages or show them with asn1Message().
+// The reader takes only DER: one-octet identifiers, definite lengths in their
+// shortest form (long form from 128 on, one to four octets), contents within
+// bounds, minimally encoded INTEGERs. One decoding shares one der::Status
+// among all its readers and keeps there the first fault it meets. After a
+// fault every read returns an empty value and takes nothing, so a decoder
+// reads its structure the way the grammar is written and checks the status
+// once, at the end.
+//
+// A fault is shown with the words the decoder chose: those given with the
+// read that met it (a field message, "x509: malformed serial number"), else
+// those given to the Status, else the reader's own ("asn1: syntax error:
+// sequence truncated").
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "crypto/bigint.h"
+#include "base/bytes.h"
+#include "base/error.h"
 
 namespace der {
 
-using Bytes = std::span<const uint8_t>;
+using ::Bytes;
 
 inline constexpr uint8_t kBoolean = 0x01;
 inline constexpr uint8_t kInteger = 0x02;
@@ -61,6 +69,7 @@ enum class Fault : uint8_t {
   IntegerOutOfRange,
 };
 
+// An encoding fault: its kind and the tags concerned.
 struct Error {
   Fault fault;
   uint8_t expected = 0;  // the tag being read; 0 when any tag would do
@@ -72,8 +81,50 @@ std::string asn1Message(const Error& e);
 // A name for a tag as the messages use it ("sequence", "integer", "[0]").
 std::string tagName(uint8_t tag);
 
-template <class T>
-using Parsed = std::expected<T, Error>;
+// The first fault of one decoding.
+class Status {
+ public:
+  // Faults show as the field message of their read, else as asn1Message.
+  Status() = default;
+  // Faults show as the field message of their read, else as `message`.
+  explicit Status(std::string message) : fallback_(std::move(message)) {}
+  Status(const Status&) = delete;
+  Status& operator=(const Status&) = delete;
+
+  bool failed() const { return failed_; }
+  bool ok() const { return !failed_; }
+  // The encoding fault, when the first fault was one.
+  const std::optional<Error>& cause() const { return cause_; }
+  // The words of the first fault; empty while nothing has failed.
+  std::string message() const;
+
+  // Records an encoding fault met while reading `field` (may be empty), unless
+  // a fault is recorded already.
+  void record(const Error& e, std::string_view field);
+  // Records a fault of meaning (well-formed, but not a value the decoder
+  // takes) with its message, unless a fault is recorded already.
+  void refuse(std::string message);
+  // The value of `r`; its error is recorded and T{} returned when it failed.
+  template <class T>
+  T take(Result<T> r) {
+    if (r) return std::move(*r);
+    refuse(std::move(r.error().message));
+    return T{};
+  }
+  // `value` when nothing failed, else the first fault's message.
+  template <class T>
+  Result<T> result(T value) const {
+    if (failed_) return fail(message());
+    return value;
+  }
+  Result<void> result() const;
+
+ private:
+  bool failed_ = false;
+  std::optional<Error> cause_;
+  std::string words_;     // the first fault's own words, if it had any
+  std::string fallback_;  // for encoding faults without a field message
+};
 
 struct Element {
   uint8_t tag = 0;
@@ -82,85 +133,60 @@ struct Element {
 };
 
 struct BitString {
-  Bytes bytes;          // contents after the unused-bits octet
+  Bytes bytes;  // contents after the unused-bits octet
   uint8_t unusedBits = 0;
   // The bits as a byte string shifted right by the unused-bit count.
   std::vector<uint8_t> rightAligned() const;
 };
 
+// A cursor over DER bytes. Each read takes the next element and, when it is
+// not what the read asks for, records the fault in the status (with the
+// read's field message, if given) and returns an empty value. Once the
+// status has failed, reads take nothing and return empty values.
 class Reader {
  public:
-  Reader() = default;
-  explicit Reader(Bytes data) : data_(data) {}
+  Reader(Bytes data, Status& status) : data_(data), status_(&status) {}
 
-  bool empty() const { return data_.empty(); }
-  Bytes remaining() const { return data_; }
+  // Another reader over `data` (usually an element's contents) that shares
+  // this reader's status.
+  Reader over(Bytes data) const { return Reader(data, *status_); }
+  Status& status() const { return *status_; }
+  bool ok() const { return !status_->failed(); }
 
-  // The identifier octet of the next element, if any bytes remain.
+  // True when every byte has been taken, or after a fault (nothing more will
+  // be taken), so that `while (!r.atEnd())` ends either way.
+  bool atEnd() const { return data_.empty() || !ok(); }
+  // The identifier octet of the next element; nullopt at the end or after a
+  // fault.
   std::optional<uint8_t> peekTag() const;
   bool peek(uint8_t tag) const { return peekTag() == tag; }
 
-  // Any one element, or one with the given tag.
-  Parsed<Element> readElement();
-  Parsed<Element> readElement(uint8_t tag);
-  // The contents of an element with the given tag, as a reader.
-  Parsed<Reader> read(uint8_t tag);
-  // An element with the given tag if it is next; nullopt when the reader is
-  // empty or the next tag differs.
-  Parsed<std::optional<Element>> readOptional(uint8_t tag);
+  // A reader over the contents of the next element, which must have `tag`.
+  Reader enter(uint8_t tag, std::string_view field = {});
+  // The next element, of any tag or of `tag`.
+  Element element(std::string_view field = {});
+  Element element(uint8_t tag, std::string_view field = {});
+  // The next element when it has `tag`; nullopt, and no fault, otherwise.
+  std::optional<Element> optional(uint8_t tag, std::string_view field = {});
 
-  Parsed<int64_t> readInt64();
-  Parsed<BigInt> readBigInt();
-  Parsed<bool> readBoolean();
-  Parsed<std::string> readOid();  // dotted decimal
-  Parsed<BitString> readBitString();
-  Parsed<Bytes> readOctetString();
+  // The contents of an INTEGER, two's complement, minimally encoded.
+  Bytes integer(std::string_view field = {});
+  // An INTEGER that fits 64 bits.
+  int64_t int64(std::string_view field = {});
+  bool boolean(std::string_view field = {});
+  // An OBJECT IDENTIFIER in dotted decimal (arcs below 2^31).
+  std::string oid(std::string_view field = {});
+  BitString bitString(std::string_view field = {});
+  // A BIT STRING under an IMPLICIT tag.
+  BitString bitString(uint8_t tag, std::string_view field);
+  Bytes octetString(std::string_view field = {});
 
  private:
+  std::optional<Element> take(uint8_t expected, std::string_view field);
+  void fault(const Error& e, std::string_view field) { status_->record(e, field); }
+
   Bytes data_;
+  Status* status_;
 };
-
-// Contents-level decoders, for elements already taken (tag given for messages).
-Parsed<int64_t> parseInt64(Bytes content);
-Parsed<BigInt> parseBigInt(Bytes content);
-// A minimally encoded INTEGER's contents (syntax only).
-std::optional<Error> checkInteger(Bytes content);
-Parsed<bool> parseBoolean(Bytes content);
-Parsed<std::string> parseOid(Bytes content);
-Parsed<BitString> parseBitString(Bytes content);
-
-// True when the bytes are exactly one well-formed element (nothing after).
-bool isSingleElement(Bytes data);
-
-// The DER writer: appends elements to a growing buffer.
-class Writer {
- public:
-  void add(uint8_t tag, Bytes content);
-  void addRaw(Bytes encoded) { out_.insert(out_.end(), encoded.begin(), encoded.end()); }
-  void addInteger(int64_t value);
-  void addUnsignedInteger(Bytes bigEndian);  // non-negative, minimal form made here
-  void addBoolean(bool value);
-  void addNull();
-  // Fails (returns false, writes nothing) on text that is not a valid OID.
-  bool addOid(std::string_view dotted);
-  void addOctetString(Bytes content) { add(kOctetString, content); }
-  void addBitString(Bytes bytes, uint8_t unusedBits = 0);
-  // A constructed element whose contents the callback writes.
-  template <class F>
-  void addConstructed(uint8_t tag, F&& body) {
-    Writer inner;
-    body(inner);
-    add(tag, inner.bytes());
-  }
-
-  const std::vector<uint8_t>& bytes() const { return out_; }
-  std::vector<uint8_t> take() { return std::move(out_); }
-
- private:
-  std::vector<uint8_t> out_;
-};
-
-// Encodes a dotted OID as element contents; nullopt if the text is not one.
-std::optional<std::vector<uint8_t>> encodeOid(std::string_view dotted);
 
 }  // namespace der

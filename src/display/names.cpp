@@ -3,8 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "der/reader.h"
-#include "der/encoding.h"
+#include "der/oids.h"
+#include "der/strings.h"
+#include "der/writer.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 namespace {
@@ -16,24 +18,24 @@ struct NamedType {
 
 // Grouped in this order; printed in the reverse one.
 constexpr std::array<NamedType, 7> kGroupedTypes{{
-    {"2.5.4.6", "C"},
-    {"2.5.4.8", "ST"},
-    {"2.5.4.7", "L"},
-    {"2.5.4.9", "STREET"},
-    {"2.5.4.17", "POSTALCODE"},
-    {"2.5.4.10", "O"},
-    {"2.5.4.11", "OU"},
+    {oid::kCountry, "C"},
+    {oid::kProvince, "ST"},
+    {oid::kLocality, "L"},
+    {oid::kStreetAddress, "STREET"},
+    {oid::kPostalCode, "POSTALCODE"},
+    {oid::kOrganization, "O"},
+    {oid::kOrganizationalUnit, "OU"},
 }};
 // Only the last value of each of these is printed, and only when not empty.
-constexpr NamedType kCommonName{"2.5.4.3", "CN"};
-constexpr NamedType kSerialNumber{"2.5.4.5", "SERIALNUMBER"};
+constexpr NamedType kCommonName{oid::kCommonName, "CN"};
+constexpr NamedType kSerialNumber{oid::kSerialNumber, "SERIALNUMBER"};
 
-const NamedType* namedType(std::string_view oid) {
+const NamedType* namedType(std::string_view type) {
   for (const auto& t : kGroupedTypes) {
-    if (t.oid == oid) return &t;
+    if (t.oid == type) return &t;
   }
-  if (oid == kCommonName.oid) return &kCommonName;
-  if (oid == kSerialNumber.oid) return &kSerialNumber;
+  if (type == kCommonName.oid) return &kCommonName;
+  if (type == kSerialNumber.oid) return &kSerialNumber;
   return nullptr;
 }
 
@@ -70,21 +72,14 @@ std::string escapeValue(std::string_view value) {
   return out;
 }
 
-bool isPrintableStringChar(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 // An attribute of a type without a short name: "oid=#" and the hex of the
 // value as a PrintableString or UTF8String, or "oid=" and the escaped text
 // when the value is not UTF-8.
 std::string otherAttribute(const AttributeTypeAndValue& a) {
   if (!isValidUtf8(a.value)) return a.type + "=" + escapeValue(a.value);
-  bool printable = true;
-  for (char c : a.value) printable = printable && isPrintableStringChar(static_cast<unsigned char>(c));
+  const der::Bytes bytes = asBytes(a.value);
   der::Writer w;
-  auto bytes = der::Bytes(reinterpret_cast<const uint8_t*>(a.value.data()), a.value.size());
-  w.add(printable ? der::kPrintableString : der::kUtf8String, bytes);
+  w.add(der::isPrintableString(bytes) ? der::kPrintableString : der::kUtf8String, bytes);
   return a.type + "=#" + hexEncode(w.bytes(), false);
 }
 

@@ -1,17 +1,10 @@
-// Distinguished names and their one-line text.
+// The one-line text of a distinguished name.
 #pragma once
 
 #include <string>
-#include <vector>
 
-// One attribute of an X.509 Name: its type (dotted OID) and its value text.
-struct AttributeTypeAndValue {
-  std::string type;
-  std::string value;
-};
+#include "x509/name.h"
 
-// The attributes of a Name in certificate order; RDN grouping is not kept.
-using DistinguishedName = std::vector<AttributeTypeAndValue>;
-
-// The one-line text printed for a subject or an issuer.
+// The text printed for a subject or an issuer: the attributes with short
+// names grouped and escaped, the others as "oid=#hex", last one first.
 std::string displayString(const DistinguishedName& name);

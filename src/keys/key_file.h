@@ -6,14 +6,8 @@
 #include <span>
 #include <string>
 
-#include "crypto/curves.h"
 #include "base/error.h"
-
-// An elliptic-curve private key on any of the named curves.
-struct ECPrivateKey {
-  ECPublicKey publicKey;  // (D mod n)·G, never read from the file
-  BigInt d;
-};
+#include "crypto/curves.h"
 
 enum class PrivateKeyKind {
   SM2,  // an elliptic-curve key on the SM2 curve, under either algorithm OID
@@ -27,6 +21,7 @@ enum class PrivateKeyKind {
   SM9EncryptUser,
 };
 
+// A key of any kind the reader knows; only elliptic-curve keys are kept.
 struct PrivateKey {
   PrivateKeyKind kind;
   std::optional<ECPrivateKey> ec;  // set for SM2 and EC
@@ -34,10 +29,14 @@ struct PrivateKey {
 
 // Reads the file and returns its SM2 private key; every other key is refused.
 // A non-empty password means the file is encrypted; an empty one, plain.
+// Errors carry "读取文件失败: " or "解析私钥文件失败: " in front.
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password);
 
-// A PKCS#8 PrivateKeyInfo of any algorithm this reader knows.
+// A PKCS#8 PrivateKeyInfo of any algorithm this reader knows. A SEC 1 or
+// PKCS#1 key in its place is named: "x509: failed to parse private key (use
+// readECPrivateKey instead for this key format)".
 Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der);
 
-// A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's own [0].
+// A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's
+// own [0]. D must be below the curve order.
 Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::optional<std::string>& curveHint);

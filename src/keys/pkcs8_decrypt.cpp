@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "crypto/ciphers.h"
-#include "der/reader.h"
-#include "crypto/digests.h"
+#include "crypto/pbkdf.h"
+#include "crypto/scrypt.h"
+#include "der/algorithm_identifier.h"
+#include "der/oids.h"
 #include "der/pem.h"
 
 namespace {
@@ -31,12 +33,6 @@ constexpr std::string_view kDerivationFailed = "pbes: key derivation failed";
 
 std::unexpected<Error> failWith(std::string_view m) { return fail(std::string(m)); }
 
-std::unexpected<Error> unsupportedCipher(const std::string& oid) {
-  return fail("pbes: unsupported cipher (OID: " + oid + ")");
-}
-std::unexpected<Error> unsupportedKdf(const std::string& oid) {
-  return fail("pbes: unsupported KDF (OID: " + oid + ")");
-}
 std::unexpected<Error> iterationsOverLimit(int64_t limit) {
   return fail("pbes: iteration count above the limit of " + std::to_string(limit));
 }
@@ -50,49 +46,9 @@ std::unexpected<Error> derivationWorkOverLimit() {
   return fail("pbes: key derivation work above the limit of " + std::to_string(kMaxDerivationWork) + " units");
 }
 
-// ---- structures ----
-
-struct AlgorithmIdentifier {
-  std::string oid;
-  std::optional<der::Element> parameters;  // present whatever its type
-};
-
-// SEQUENCE { OBJECT IDENTIFIER, parameters ANY OPTIONAL }; later elements are
-// ignored.
-der::Parsed<AlgorithmIdentifier> readAlgorithmIdentifier(der::Reader& in) {
-  auto seq = in.read(der::kSequence);
-  if (!seq) return std::unexpected(seq.error());
-  auto oid = seq->readOid();
-  if (!oid) return std::unexpected(oid.error());
-  AlgorithmIdentifier a{std::move(*oid), std::nullopt};
-  if (!seq->empty()) {
-    auto p = seq->readElement();
-    if (!p) return std::unexpected(p.error());
-    a.parameters = *p;
-  }
-  return a;
-}
-
-struct EncryptedPrivateKeyInfo {
-  AlgorithmIdentifier encryptionAlgorithm;
-  der::Bytes encryptedData;
-};
-
-der::Parsed<EncryptedPrivateKeyInfo> readEncryptedPrivateKeyInfo(der::Bytes input) {
-  der::Reader outer(input);
-  auto body = outer.read(der::kSequence);
-  if (!body) return std::unexpected(body.error());
-  auto alg = readAlgorithmIdentifier(*body);
-  if (!alg) return std::unexpected(alg.error());
-  auto data = body->readOctetString();
-  if (!data) return std::unexpected(data.error());
-  return EncryptedPrivateKeyInfo{std::move(*alg), *data};
-}
-
 // The parameters element as a reader over the SEQUENCE it must be.
-der::Parsed<der::Reader> parametersSequence(const std::optional<der::Element>& parameters) {
-  der::Reader r(parameters ? parameters->encoding : der::Bytes());
-  return r.read(der::kSequence);
+der::Reader parametersSequence(der::Status& status, const std::optional<der::Element>& parameters) {
+  return der::Reader(parameters ? parameters->encoding : der::Bytes(), status).enter(der::kSequence);
 }
 
 // ---- PBES2 tables ----
@@ -104,27 +60,20 @@ struct CipherChoice {
   Mode mode;
 };
 
-std::optional<CipherChoice> lookupCipher(const AlgorithmIdentifier& scheme) {
+std::optional<CipherChoice> lookupCipher(const der::AlgorithmIdentifier& scheme) {
   // The plain SM4 identifier names no mode: parameters (an IV) mean CBC.
-  if (scheme.oid == "1.2.156.10197.1.104") {
-    return CipherChoice{BlockCipher::sm4, scheme.parameters ? Mode::cbc : Mode::ecb};
-  }
+  if (scheme.oid == oid::kSm4) return CipherChoice{BlockCipher::sm4, scheme.parameters ? Mode::cbc : Mode::ecb};
   struct Row {
     std::string_view oid;
     CipherChoice choice;
   };
   static constexpr Row kRows[] = {
-      {"2.16.840.1.101.3.4.1.2", {BlockCipher::aes128, Mode::cbc}},
-      {"2.16.840.1.101.3.4.1.22", {BlockCipher::aes192, Mode::cbc}},
-      {"2.16.840.1.101.3.4.1.42", {BlockCipher::aes256, Mode::cbc}},
-      {"2.16.840.1.101.3.4.1.6", {BlockCipher::aes128, Mode::gcm}},
-      {"2.16.840.1.101.3.4.1.26", {BlockCipher::aes192, Mode::gcm}},
-      {"2.16.840.1.101.3.4.1.46", {BlockCipher::aes256, Mode::gcm}},
-      {"1.3.14.3.2.7", {BlockCipher::des, Mode::cbc}},
-      {"1.2.840.113549.3.7", {BlockCipher::desEde3, Mode::cbc}},
-      {"1.2.156.10197.1.104.2", {BlockCipher::sm4, Mode::cbc}},
-      {"1.2.156.10197.1.104.8", {BlockCipher::sm4, Mode::gcm}},
-      {"1.2.156.10197.1.104.1", {BlockCipher::sm4, Mode::ecb}},
+      {oid::kAes128Cbc, {BlockCipher::aes128, Mode::cbc}}, {oid::kAes192Cbc, {BlockCipher::aes192, Mode::cbc}},
+      {oid::kAes256Cbc, {BlockCipher::aes256, Mode::cbc}}, {oid::kAes128Gcm, {BlockCipher::aes128, Mode::gcm}},
+      {oid::kAes192Gcm, {BlockCipher::aes192, Mode::gcm}}, {oid::kAes256Gcm, {BlockCipher::aes256, Mode::gcm}},
+      {oid::kDesCbc, {BlockCipher::des, Mode::cbc}},       {oid::kDesEde3Cbc, {BlockCipher::desEde3, Mode::cbc}},
+      {oid::kSm4Cbc, {BlockCipher::sm4, Mode::cbc}},       {oid::kSm4Gcm, {BlockCipher::sm4, Mode::gcm}},
+      {oid::kSm4Ecb, {BlockCipher::sm4, Mode::ecb}},
   };
   for (const auto& row : kRows) {
     if (row.oid == scheme.oid) return row.choice;
@@ -134,62 +83,51 @@ std::optional<CipherChoice> lookupCipher(const AlgorithmIdentifier& scheme) {
 
 enum class Kdf { pbkdf2, pbkdf2Sm, scrypt };
 
-std::optional<Kdf> lookupKdf(std::string_view oid) {
-  if (oid == "1.2.840.113549.1.5.12") return Kdf::pbkdf2;
-  if (oid == "1.2.156.10197.6.4.1.5.1") return Kdf::pbkdf2Sm;
-  if (oid == "1.3.6.1.4.1.11591.4.11") return Kdf::scrypt;
+std::optional<Kdf> lookupKdf(std::string_view algorithm) {
+  if (algorithm == oid::kPbkdf2) return Kdf::pbkdf2;
+  if (algorithm == oid::kPbkdf2Sm) return Kdf::pbkdf2Sm;
+  if (algorithm == oid::kScrypt) return Kdf::scrypt;
   return std::nullopt;
 }
 
-std::optional<HashAlgorithm> lookupPrf(std::string_view oid) {
+std::optional<HashAlgorithm> lookupPrf(std::string_view prf) {
   struct Row {
     std::string_view oid;
     HashAlgorithm hash;
   };
   static constexpr Row kRows[] = {
-      {"1.2.840.113549.2.7", HashAlgorithm::sha1},          {"1.2.840.113549.2.8", HashAlgorithm::sha224},
-      {"1.2.840.113549.2.9", HashAlgorithm::sha256},        {"1.2.840.113549.2.10", HashAlgorithm::sha384},
-      {"1.2.840.113549.2.11", HashAlgorithm::sha512},       {"1.2.840.113549.2.12", HashAlgorithm::sha512_224},
-      {"1.2.840.113549.2.13", HashAlgorithm::sha512_256},   {"1.2.156.10197.1.401.2", HashAlgorithm::sm3},
+      {oid::kHmacSha1, HashAlgorithm::sha1},         {oid::kHmacSha224, HashAlgorithm::sha224},
+      {oid::kHmacSha256, HashAlgorithm::sha256},     {oid::kHmacSha384, HashAlgorithm::sha384},
+      {oid::kHmacSha512, HashAlgorithm::sha512},     {oid::kHmacSha512_224, HashAlgorithm::sha512_224},
+      {oid::kHmacSha512_256, HashAlgorithm::sha512_256}, {oid::kHmacSm3, HashAlgorithm::sm3},
   };
   for (const auto& row : kRows) {
-    if (row.oid == oid) return row.hash;
+    if (row.oid == prf) return row.hash;
   }
   return std::nullopt;
 }
 
 // ---- key derivation ----
 
+// PBKDF2-params: salt OCTET STRING, iterationCount INTEGER, keyLength INTEGER
+// OPTIONAL (ignored), prf AlgorithmIdentifier OPTIONAL.
 struct Pbkdf2Params {
   der::Bytes salt;
   int64_t iterations = 0;
   std::optional<std::string> prf;  // absent: the identifier's default
 };
 
-// SEQUENCE { salt OCTET STRING, iterationCount INTEGER, keyLength INTEGER
-// OPTIONAL (ignored), prf AlgorithmIdentifier OPTIONAL }
-der::Parsed<Pbkdf2Params> readPbkdf2Params(const std::optional<der::Element>& parameters) {
-  auto seq = parametersSequence(parameters);
-  if (!seq) return std::unexpected(seq.error());
+Pbkdf2Params readPbkdf2Params(der::Reader& seq) {
   Pbkdf2Params p;
-  auto salt = seq->readOctetString();
-  if (!salt) return std::unexpected(salt.error());
-  p.salt = *salt;
-  auto iterations = seq->readInt64();
-  if (!iterations) return std::unexpected(iterations.error());
-  p.iterations = *iterations;
-  if (seq->peek(der::kInteger)) {
-    auto keyLength = seq->readInt64();
-    if (!keyLength) return std::unexpected(keyLength.error());
-  }
-  if (seq->peek(der::kSequence)) {
-    auto prf = readAlgorithmIdentifier(*seq);
-    if (!prf) return std::unexpected(prf.error());
-    p.prf = std::move(prf->oid);
-  }
+  p.salt = seq.octetString();
+  p.iterations = seq.int64();
+  if (seq.peek(der::kInteger)) seq.int64();
+  if (seq.peek(der::kSequence)) p.prf = der::readAlgorithmIdentifier(seq).oid;
   return p;
 }
 
+// scrypt-params: salt OCTET STRING, costParameter, blockSize and
+// parallelizationParameter INTEGERs, keyLength INTEGER OPTIONAL (ignored).
 struct ScryptParams {
   der::Bytes salt;
   int64_t n = 0;
@@ -197,29 +135,15 @@ struct ScryptParams {
   int64_t p = 0;
 };
 
-// SEQUENCE { salt OCTET STRING, costParameter INTEGER, blockSize INTEGER,
-// parallelizationParameter INTEGER, keyLength INTEGER OPTIONAL (ignored) }
-der::Parsed<ScryptParams> readScryptParams(const std::optional<der::Element>& parameters) {
-  auto seq = parametersSequence(parameters);
-  if (!seq) return std::unexpected(seq.error());
+ScryptParams readScryptParams(der::Reader& seq) {
   ScryptParams s;
-  auto salt = seq->readOctetString();
-  if (!salt) return std::unexpected(salt.error());
-  s.salt = *salt;
-  for (int64_t* field : {&s.n, &s.r, &s.p}) {
-    auto v = seq->readInt64();
-    if (!v) return std::unexpected(v.error());
-    *field = *v;
-  }
-  if (seq->peek(der::kInteger)) {
-    auto keyLength = seq->readInt64();
-    if (!keyLength) return std::unexpected(keyLength.error());
-  }
+  s.salt = seq.octetString();
+  for (int64_t* field : {&s.n, &s.r, &s.p}) *field = seq.int64();
+  if (seq.peek(der::kInteger)) seq.int64();
   return s;
 }
 
-Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, std::span<const uint8_t> password,
-                                 size_t keyLength) {
+Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, der::Bytes password, size_t keyLength) {
   HashAlgorithm prf = kdf == Kdf::pbkdf2Sm ? HashAlgorithm::sm3 : HashAlgorithm::sha1;
   if (params.prf) {
     auto found = lookupPrf(*params.prf);
@@ -237,27 +161,44 @@ Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, std::span<
   return std::move(*key);
 }
 
-Result<SecureBytes> deriveScrypt(const ScryptParams& params, std::span<const uint8_t> password, size_t keyLength) {
-  const int64_t n = params.n;
-  const int64_t r = params.r;
-  const int64_t p = params.p;
+// RFC 7914's own checks, in their order, then ours.
+Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
+  const int64_t n = params.n, r = params.r, p = params.p;
   if (n <= 1 || (n & (n - 1)) != 0) return failWith(kScryptBadN);
-  // The size checks, in this order, on M = 2^63 - 1; the r·p product is taken
-  // modulo 2^64 as unsigned, so negative values fail it as too large.
+  // On M = 2^63 - 1; the r·p product is taken modulo 2^64 as unsigned, so
+  // negative values fail it as too large.
   constexpr int64_t kM = INT64_MAX;
   if (static_cast<uint64_t>(r) * static_cast<uint64_t>(p) >= (uint64_t{1} << 30)) return failWith(kScryptTooLarge);
   if (r < 1 || p < 1) return failWith(kScryptZeroRp);
   if (r > kM / 128 / p || r > kM / 256 || n > kM / 128 / r) return failWith(kScryptTooLarge);
   // Our own bounds. r·p < 2^30 here.
-  const uint64_t un = static_cast<uint64_t>(n);
-  const uint64_t ur = static_cast<uint64_t>(r);
-  const uint64_t up = static_cast<uint64_t>(p);
+  const uint64_t un = static_cast<uint64_t>(n), ur = static_cast<uint64_t>(r), up = static_cast<uint64_t>(p);
   if (scryptMemory(un, ur, up) > kMaxScryptMemory) return scryptMemoryOverLimit();
   if (ur * up > kMaxScryptWork || un > kMaxScryptWork / (ur * up)) return scryptWorkOverLimit();
   if (scryptWork(un, ur, up, params.salt.size(), keyLength) > kMaxDerivationWork) return derivationWorkOverLimit();
-  auto key = scrypt(password, params.salt, un, ur, up, keyLength);
+  return {};
+}
+
+Result<SecureBytes> deriveScrypt(const ScryptParams& params, der::Bytes password, size_t keyLength) {
+  if (auto ok = checkScryptParams(params, keyLength); !ok) return std::unexpected(ok.error());
+  auto key = scrypt(password, params.salt, static_cast<uint64_t>(params.n), static_cast<uint64_t>(params.r),
+                    static_cast<uint64_t>(params.p), keyLength);
   if (!key) return failWith(kDerivationFailed);
   return std::move(*key);
+}
+
+Result<SecureBytes> deriveKey(Kdf kdf, const std::optional<der::Element>& parameters, der::Bytes password,
+                              size_t keyLength) {
+  der::Status status{std::string(kBadKdfParams)};
+  der::Reader seq = parametersSequence(status, parameters);
+  if (kdf == Kdf::scrypt) {
+    const ScryptParams params = readScryptParams(seq);
+    if (status.failed()) return fail(status.message());
+    return deriveScrypt(params, password, keyLength);
+  }
+  const Pbkdf2Params params = readPbkdf2Params(seq);
+  if (status.failed()) return fail(status.message());
+  return derivePbkdf2(kdf, params, password, keyLength);
 }
 
 // ---- decryption ----
@@ -267,14 +208,14 @@ std::unexpected<Error> cipherFailure(CipherFault fault) {
 }
 
 // CBC with the IV held in the parameters as one OCTET STRING, then PKCS#7.
-Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Element>& parameters,
-                               std::span<const uint8_t> key, der::Bytes data) {
-  der::Reader r(parameters ? parameters->encoding : der::Bytes());
-  auto iv = r.readOctetString();
-  if (!iv) return failWith(kDecryptionError);
-  auto plain = cbcDecrypt(cipher, key, *iv, data);
+Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Element>& parameters, der::Bytes key,
+                               der::Bytes data) {
+  der::Status status;
+  const der::Bytes iv = der::Reader(parameters ? parameters->encoding : der::Bytes(), status).octetString();
+  if (status.failed()) return failWith(kDecryptionError);
+  auto plain = cbcDecrypt(cipher, key, iv, data);
   if (!plain) return cipherFailure(plain.error());
-  auto length = pkcs7UnpaddedLength(*plain, blockSize(cipher));
+  auto length = pkcs7Unpad(*plain, blockSize(cipher));
   if (!length) return failWith(kDecryptionError);
   plain->resize(*length);
   return std::move(*plain);
@@ -282,65 +223,47 @@ Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Elem
 
 // GCMParameters { nonce OCTET STRING, icvLen INTEGER DEFAULT 12 }; only a
 // 16-byte ICV is taken. The data is the ciphertext followed by the tag.
-Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Element>& parameters,
-                               std::span<const uint8_t> key, der::Bytes data) {
-  auto seq = parametersSequence(parameters);
-  if (!seq) return failWith(kDecryptionError);
-  auto nonce = seq->readOctetString();
-  if (!nonce) return failWith(kDecryptionError);
-  int64_t icvLength = 12;
-  if (seq->peek(der::kInteger)) {
-    auto v = seq->readInt64();
-    if (!v) return failWith(kDecryptionError);
-    icvLength = *v;
-  }
-  if (icvLength != static_cast<int64_t>(kGcmTagLength) || nonce->empty() || data.size() < kGcmTagLength) {
+Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Element>& parameters, der::Bytes key,
+                               der::Bytes data) {
+  der::Status status;
+  der::Reader seq = parametersSequence(status, parameters);
+  const der::Bytes nonce = seq.octetString();
+  const int64_t icvLength = seq.peek(der::kInteger) ? seq.int64() : 12;
+  if (status.failed() || icvLength != static_cast<int64_t>(kGcmTagLength) || nonce.empty() ||
+      data.size() < kGcmTagLength) {
     return failWith(kDecryptionError);
   }
   const size_t textLength = data.size() - kGcmTagLength;
-  auto plain = gcmDecrypt(cipher, key, *nonce, data.first(textLength), data.subspan(textLength));
+  auto plain = gcmDecrypt(cipher, key, nonce, data.first(textLength), data.subspan(textLength));
   if (!plain) return cipherFailure(plain.error());
   return std::move(*plain);
 }
 
 // ECB without parameters; padding is removed only when it is valid.
-Result<SecureBytes> decryptEcb(BlockCipher cipher, std::span<const uint8_t> key, der::Bytes data) {
+Result<SecureBytes> decryptEcb(BlockCipher cipher, der::Bytes key, der::Bytes data) {
   auto plain = ecbDecrypt(cipher, key, data);
   if (!plain) return cipherFailure(plain.error());
-  if (auto length = pkcs7UnpaddedLength(*plain, blockSize(cipher))) plain->resize(*length);
+  if (auto length = pkcs7Unpad(*plain, blockSize(cipher))) plain->resize(*length);
   return std::move(*plain);
 }
 
-Result<SecureBytes> decryptPbes2(const AlgorithmIdentifier& algorithm, der::Bytes data,
-                                 std::span<const uint8_t> password) {
-  auto seq = parametersSequence(algorithm.parameters);
-  if (!seq) return failWith(kBadPbes2Params);
-  auto kdfAlg = readAlgorithmIdentifier(*seq);
-  if (!kdfAlg) return failWith(kBadPbes2Params);
-  auto scheme = readAlgorithmIdentifier(*seq);
-  if (!scheme) return failWith(kBadPbes2Params);
+Result<SecureBytes> decryptPbes2(const der::AlgorithmIdentifier& algorithm, der::Bytes data, der::Bytes password) {
+  der::Status status{std::string(kBadPbes2Params)};
+  der::Reader seq = parametersSequence(status, algorithm.parameters);
+  const der::AlgorithmIdentifier kdfAlgorithm = der::readAlgorithmIdentifier(seq);
+  const der::AlgorithmIdentifier scheme = der::readAlgorithmIdentifier(seq);
+  if (status.failed()) return fail(status.message());
 
-  auto cipher = lookupCipher(*scheme);
-  if (!cipher) return unsupportedCipher(scheme->oid);
-  auto kdf = lookupKdf(kdfAlg->oid);
-  if (!kdf) return unsupportedKdf(kdfAlg->oid);
-  const size_t keyBytes = keyLength(cipher->cipher);
-
-  Result<SecureBytes> key;
-  if (*kdf == Kdf::scrypt) {
-    auto params = readScryptParams(kdfAlg->parameters);
-    if (!params) return failWith(kBadKdfParams);
-    key = deriveScrypt(*params, password, keyBytes);
-  } else {
-    auto params = readPbkdf2Params(kdfAlg->parameters);
-    if (!params) return failWith(kBadKdfParams);
-    key = derivePbkdf2(*kdf, *params, password, keyBytes);
-  }
+  auto cipher = lookupCipher(scheme);
+  if (!cipher) return fail("pbes: unsupported cipher (OID: " + scheme.oid + ")");
+  auto kdf = lookupKdf(kdfAlgorithm.oid);
+  if (!kdf) return fail("pbes: unsupported KDF (OID: " + kdfAlgorithm.oid + ")");
+  auto key = deriveKey(*kdf, kdfAlgorithm.parameters, password, keyLength(cipher->cipher));
   if (!key) return std::unexpected(key.error());
 
   switch (cipher->mode) {
-    case Mode::cbc: return decryptCbc(cipher->cipher, scheme->parameters, *key, data);
-    case Mode::gcm: return decryptGcm(cipher->cipher, scheme->parameters, *key, data);
+    case Mode::cbc: return decryptCbc(cipher->cipher, scheme.parameters, *key, data);
+    case Mode::gcm: return decryptGcm(cipher->cipher, scheme.parameters, *key, data);
     case Mode::ecb: return decryptEcb(cipher->cipher, *key, data);
   }
   return failWith(kDecryptionError);
@@ -355,39 +278,34 @@ struct Pbes1Scheme {
 };
 
 constexpr Pbes1Scheme kPbes1Schemes[] = {
-    {"1.2.840.113549.1.5.1", HashAlgorithm::md2, BlockCipher::des},
-    {"1.2.840.113549.1.5.4", HashAlgorithm::md2, BlockCipher::rc2_64},
-    {"1.2.840.113549.1.5.3", HashAlgorithm::md5, BlockCipher::des},
-    {"1.2.840.113549.1.5.6", HashAlgorithm::md5, BlockCipher::rc2_64},
-    {"1.2.840.113549.1.5.10", HashAlgorithm::sha1, BlockCipher::des},
-    {"1.2.840.113549.1.5.11", HashAlgorithm::sha1, BlockCipher::rc2_64},
+    {oid::kPbeMd2Des, HashAlgorithm::md2, BlockCipher::des},   {oid::kPbeMd2Rc2, HashAlgorithm::md2, BlockCipher::rc2_64},
+    {oid::kPbeMd5Des, HashAlgorithm::md5, BlockCipher::des},   {oid::kPbeMd5Rc2, HashAlgorithm::md5, BlockCipher::rc2_64},
+    {oid::kPbeSha1Des, HashAlgorithm::sha1, BlockCipher::des}, {oid::kPbeSha1Rc2, HashAlgorithm::sha1, BlockCipher::rc2_64},
 };
 
 // PBEParameter { salt OCTET STRING, iterationCount INTEGER }; key and IV are
 // the first 16 bytes of the iterated hash of password and salt.
-Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const AlgorithmIdentifier& algorithm, der::Bytes data,
-                                 std::span<const uint8_t> password) {
-  auto seq = parametersSequence(algorithm.parameters);
-  if (!seq) return fail(der::asn1Message(seq.error()));
-  auto salt = seq->readOctetString();
-  if (!salt) return fail(der::asn1Message(salt.error()));
-  auto iterations = seq->readInt64();
-  if (!iterations) return fail(der::asn1Message(iterations.error()));
+Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
+                                 der::Bytes data, der::Bytes password) {
+  der::Status status;
+  der::Reader seq = parametersSequence(status, algorithm.parameters);
+  const der::Bytes salt = seq.octetString();
+  const int64_t iterations = seq.int64();
+  if (status.failed()) return fail(status.message());
   const int64_t limit = scheme.hash == HashAlgorithm::md2 ? kMaxMd2Iterations : kMaxIterations;
-  if (*iterations > limit) return iterationsOverLimit(limit);
-
-  const uint64_t count = *iterations < 1 ? 1 : static_cast<uint64_t>(*iterations);
-  if (pbes1Work(scheme.hash, count, password.size(), salt->size()) > kMaxDerivationWork) {
+  if (iterations > limit) return iterationsOverLimit(limit);
+  const uint64_t count = iterations < 1 ? 1 : static_cast<uint64_t>(iterations);
+  if (pbes1Work(scheme.hash, count, password.size(), salt.size()) > kMaxDerivationWork) {
     return derivationWorkOverLimit();
   }
-  auto t = pbkdf1(scheme.hash, password, *salt, count, 16);
-  if (!t) return failWith(kDerivationFailed);
-  const std::span<const uint8_t> key(t->data(), 8);
-  const std::span<const uint8_t> iv(t->data() + 8, 8);
 
+  auto t = pbkdf1(scheme.hash, password, salt, count, 16);
+  if (!t) return failWith(kDerivationFailed);
+  const der::Bytes key(t->data(), 8);
+  const der::Bytes iv(t->data() + 8, 8);
   auto plain = cbcDecrypt(scheme.cipher, key, iv, data);
   if (!plain) return cipherFailure(plain.error());
-  auto length = pkcs7UnpaddedLength(*plain, 8);
+  auto length = pkcs7Unpad(*plain, 8);
   if (!length) return failWith(kDecryptionError);
   plain->resize(*length);
   return std::move(*plain);
@@ -396,15 +314,18 @@ Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const AlgorithmIdent
 }  // namespace
 
 Result<SecureBytes> decryptPrivateKeyInfo(std::span<const uint8_t> input, std::span<const uint8_t> password) {
-  auto info = readEncryptedPrivateKeyInfo(input);
-  if (!info) return failWith(firstPemBlock(input) ? kPemInput : kNotEncryptedKey);
+  der::Status status;
+  der::Reader in(input, status);
+  der::Reader body = in.enter(der::kSequence);
+  const der::AlgorithmIdentifier algorithm = der::readAlgorithmIdentifier(body);
+  const der::Bytes encryptedData = body.octetString();
+  if (status.failed()) return failWith(firstPemBlock(input) ? kPemInput : kNotEncryptedKey);
 
-  const AlgorithmIdentifier& algorithm = info->encryptionAlgorithm;
-  if (algorithm.oid == "1.2.840.113549.1.5.13" || algorithm.oid == "1.2.156.10197.6.4.1.5.2") {
-    return decryptPbes2(algorithm, info->encryptedData, password);
+  if (algorithm.oid == oid::kPbes2 || algorithm.oid == oid::kPbes2Sm) {
+    return decryptPbes2(algorithm, encryptedData, password);
   }
   for (const auto& scheme : kPbes1Schemes) {
-    if (scheme.oid == algorithm.oid) return decryptPbes1(scheme, algorithm, info->encryptedData, password);
+    if (scheme.oid == algorithm.oid) return decryptPbes1(scheme, algorithm, encryptedData, password);
   }
   return failWith(kUnknownScheme);
 }

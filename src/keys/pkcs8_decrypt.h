@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "keys/kdf_limits.h"
 #include "base/error.h"
 #include "crypto/secure_bytes.h"
-
+#include "keys/kdf_limits.h"
 
 // The bytes of the PrivateKeyInfo inside `input`, decrypted with the password
 // bytes exactly as given; or one error whose message starts "pkcs8: ",

@@ -6,65 +6,53 @@
 #include <vector>
 
 #include "crypto/ciphers.h"
-#include "der/reader.h"
 #include "crypto/digests.h"
-#include "der/encoding.h"
-#include "os/files.h"
-#include "der/pem.h"
 #include "crypto/secure_bytes.h"
+#include "der/oids.h"
+#include "der/pem.h"
+#include "der/reader.h"
+#include "os/files.h"
+#include "text/base64.h"
 #include "text/utf8.h"
 
 namespace {
-
-constexpr std::string_view kSM2DataContentType = "1.2.156.10197.6.1.4.2.1";
-constexpr std::string_view kSM4 = "1.2.156.10197.1.104";
-constexpr std::string_view kSM4CBC = "1.2.156.10197.1.104.2";
 
 // The decoded layout; spans point into the container bytes.
 struct Layout {
   std::string keyContentType;
   std::string algorithm;
-  std::span<const uint8_t> ciphertext;
+  der::Bytes ciphertext;
   std::string certificateContentType;
-  std::span<const uint8_t> certificate;
+  der::Bytes certificate;
 };
 
-template <class T>
-std::optional<Error> asn1(const der::Parsed<T>& r) {
-  if (r) return std::nullopt;
-  return Error{der::asn1Message(r.error())};
+// SEQUENCE { version INTEGER, SEQUENCE { content type, algorithm, [any tag]
+// ciphertext }, SEQUENCE { content type, OCTET STRING certificate } }.
+Layout readLayout(der::Reader& input) {
+  der::Reader outer = input.enter(der::kSequence);
+  outer.int64();  // version: required, not interpreted
+  Layout l;
+  der::Reader key = outer.enter(der::kSequence);
+  l.keyContentType = key.oid();
+  l.algorithm = key.oid();
+  l.ciphertext = key.element().content;
+  der::Reader cert = outer.enter(der::kSequence);
+  l.certificateContentType = cert.oid();
+  l.certificate = cert.octetString();
+  return l;
 }
 
-Result<Layout> decodeLayout(std::span<const uint8_t> bytes) {
-  Layout l;
-  der::Reader input(bytes);
-  auto outer = input.read(der::kSequence);
-  if (auto e = asn1(outer)) return std::unexpected(*e);
-  auto version = outer->readInt64();  // required, not interpreted
-  if (auto e = asn1(version)) return std::unexpected(*e);
-
-  auto key = outer->read(der::kSequence);
-  if (auto e = asn1(key)) return std::unexpected(*e);
-  auto keyType = key->readOid();
-  if (auto e = asn1(keyType)) return std::unexpected(*e);
-  auto algorithm = key->readOid();
-  if (auto e = asn1(algorithm)) return std::unexpected(*e);
-  auto content = key->readElement();  // any tag; its contents are the ciphertext
-  if (auto e = asn1(content)) return std::unexpected(*e);
-
-  auto cert = outer->read(der::kSequence);
-  if (auto e = asn1(cert)) return std::unexpected(*e);
-  auto certType = cert->readOid();
-  if (auto e = asn1(certType)) return std::unexpected(*e);
-  auto certBytes = cert->readOctetString();
-  if (auto e = asn1(certBytes)) return std::unexpected(*e);
-
-  l.keyContentType = *keyType;
-  l.algorithm = *algorithm;
-  l.ciphertext = content->content;
-  l.certificateContentType = *certType;
-  l.certificate = *certBytes;
-  return l;
+Result<void> checkTypes(const Layout& layout) {
+  if (layout.certificateContentType != oid::kSm2Data) {
+    return fail("cfca: unsupported content type oid <" + layout.certificateContentType + ">");
+  }
+  if (layout.keyContentType != oid::kSm2Data) {
+    return fail("cfca: unsupported content type oid <" + layout.keyContentType + ">");
+  }
+  if (layout.algorithm != oid::kSm4 && layout.algorithm != oid::kSm4Cbc) {
+    return fail("cfca: unsupported algorithm <" + layout.algorithm + ">");
+  }
+  return {};
 }
 
 constexpr const char* kNotWholeBlocks = "padding: src length is not multiple of block size";
@@ -115,46 +103,40 @@ std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file)
   return base64Decode(v);
 }
 
-}  // namespace
-
-Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container) {
-  auto layout = decodeLayout(container);
-  if (!layout) return std::unexpected(layout.error());
-  if (layout->certificateContentType != kSM2DataContentType) {
-    return fail("cfca: unsupported content type oid <" + layout->certificateContentType + ">");
-  }
-  if (layout->keyContentType != kSM2DataContentType) {
-    return fail("cfca: unsupported content type oid <" + layout->keyContentType + ">");
-  }
-  if (layout->algorithm != kSM4 && layout->algorithm != kSM4CBC) {
-    return fail("cfca: unsupported algorithm <" + layout->algorithm + ">");
-  }
-
-  const auto& ct = layout->ciphertext;
-  if (ct.empty() || ct.size() % 16 != 0) return fail(kNotWholeBlocks);
-
-  // K = SM3(password || 00000001); IV = K[0..16), SM4 key = K[16..32).
+// The scalar sealed in the ciphertext: K = SM3(password || 00000001), IV =
+// K[0..16), SM4 key = K[16..32); PKCS#7 padding removed.
+Result<BigInt> unsealScalar(std::span<const uint8_t> password, der::Bytes ciphertext) {
+  if (ciphertext.empty() || ciphertext.size() % 16 != 0) return fail(kNotWholeBlocks);
   SecureBytes z(password.begin(), password.end());
   z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
-  std::array<uint8_t, 32> k = sm3(z);
-  auto plain = cbcDecrypt(BlockCipher::sm4, std::span<const uint8_t>(k.data() + 16, 16),
-                          std::span<const uint8_t>(k.data(), 16), ct);
-  secureWipe(k.data(), k.size());
+  const SecureBytes k = sm3(z);
+  const der::Bytes iv(k.data(), 16), key(k.data() + 16, 16);
+  auto plain = cbcDecrypt(BlockCipher::sm4, key, iv, ciphertext);
   if (!plain) return fail(kNotWholeBlocks);
   auto length = unpaddedLength(*plain);
   if (!length) return std::unexpected(length.error());
+  BigInt d = BigInt::fromUnsigned(der::Bytes(plain->data(), *length));
+  d.markSecret();
+  return d;
+}
+
+}  // namespace
+
+Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container) {
+  der::Status status;
+  der::Reader input(container, status);
+  const Layout layout = readLayout(input);
+  if (status.failed()) return fail(status.message());
+  if (auto ok = checkTypes(layout); !ok) return std::unexpected(ok.error());
+  auto d = unsealScalar(password, layout.ciphertext);
+  if (!d) return std::unexpected(d.error());
 
   SM2Container out;
-  out.key.d = BigInt::fromUnsigned(std::span<const uint8_t>(plain->data(), *length));
-  out.key.d.markSecret();
-  out.key.publicKey = multiplyBase(Curve::SM2, out.key.d);
-
-  auto cert = decodeCertificate(layout->certificate);
+  out.key = privateKeyFromScalar(Curve::SM2, std::move(*d));
+  auto cert = decodeCertificate(layout.certificate);
   if (!cert) return std::unexpected(cert.error());
   const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
-  if (certKey == nullptr || !(*certKey == out.key.publicKey)) {
-    return fail("cfca: public key and private key do not match");
-  }
+  if (certKey == nullptr || !(*certKey == out.key.publicKey)) return fail("cfca: public key and private key do not match");
   out.certificate = std::move(*cert);
   return out;
 }
@@ -166,10 +148,10 @@ std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) {
 }
 
 Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password) {
-  auto file = readWholeFile(filePath);
-  if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
-  std::vector<uint8_t> bytes = containerBytes(std::move(*file));
-  SecureBytes pass(password.begin(), password.end());
+  auto file = readInputFile(filePath);
+  if (!file) return std::unexpected(file.error());
+  const std::vector<uint8_t> bytes = containerBytes(std::move(*file));
+  const SecureBytes pass(password.begin(), password.end());
   auto opened = openSM2Container(pass, bytes);
   if (!opened) return std::unexpected(wrap("解析SM2文件失败", opened.error()));
   return opened;

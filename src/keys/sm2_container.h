@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "x509/certificate.h"
-#include "crypto/curves.h"
 #include "base/error.h"
+#include "crypto/curves.h"
+#include "x509/certificate.h"
 
 struct SM2Container {
   SM2PrivateKey key;
   ParsedCertificate certificate;
 };
 
-// Reads the file (a PEM block, base64 text, or raw DER) and opens it.
+// Reads the file (a PEM block, base64 text, or raw DER) and opens it. Errors
+// carry "读取文件失败: " or "解析SM2文件失败: " in front.
 Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password);
 
 // The container's DER from a file's bytes: the body of the first well-formed
@@ -24,5 +25,7 @@ Result<SM2Container> parseSM2File(const std::string& filePath, const std::string
 // bytes unchanged.
 std::vector<uint8_t> containerBytes(std::vector<uint8_t> file);
 
-// Opens the container's DER bytes with the password bytes.
+// Opens the container's DER bytes with the password bytes: the key sealed
+// under SM4-CBC with a key and IV from SM3(password || 00000001), and the
+// certificate, whose public key must be the key's.
 Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container);

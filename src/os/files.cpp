@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/owned.h"
 #include "text/quote.h"
 
 #ifdef _WIN32
@@ -17,9 +18,8 @@
 
 namespace {
 
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void closeFile(std::FILE* f) { std::fclose(f); }
+using File = Owned<std::FILE, closeFile>;
 
 std::FILE* openForReading(const std::string& path) {
 #ifdef _WIN32
@@ -57,7 +57,7 @@ size_t sizeHint(std::FILE* f) {
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   const std::string shown = escapeControls(path);
   errno = 0;
-  std::unique_ptr<std::FILE, FileClose> f(openForReading(path));
+  File f(openForReading(path));
   if (!f) {
     const int openError = errno;
 #ifdef _WIN32
@@ -81,4 +81,10 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   }
   if (data.size() > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
   return data;
+}
+
+Result<std::vector<uint8_t>> readInputFile(const std::string& path) {
+  auto file = readWholeFile(path);
+  if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
+  return file;
 }

@@ -16,3 +16,7 @@ inline constexpr size_t kMaxInputBytes = size_t{64} << 20;
 // escaped (escapeControls): "open x: No such file or directory", "read x:
 // input exceeds the 64 MiB limit".
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path);
+
+// readWholeFile for a loader: its error carries the loaders' own words in
+// front, "读取文件失败: open x: No such file or directory".
+Result<std::vector<uint8_t>> readInputFile(const std::string& path);

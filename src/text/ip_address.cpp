@@ -1,10 +1,13 @@
 #include "text/ip_address.h"
 
 #include <cstdio>
+#include <vector>
 
-#include "der/encoding.h"
+#include "text/hex.h"
 
 namespace {
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string dotted(std::span<const uint8_t> b) {
   return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
@@ -54,4 +57,77 @@ std::string formatIPAddress(std::span<const uint8_t> ip) {
     out += buf;
   }
   return out;
+}
+
+std::optional<std::array<uint8_t, 4>> parseIPv4(std::string_view text) {
+  std::array<uint8_t, 4> out{};
+  size_t pos = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+      ++pos;
+    }
+    size_t start = pos;
+    unsigned value = 0;
+    while (pos < text.size() && isDecimalDigit(text[pos]) && pos - start < 3) value = value * 10 + unsigned(text[pos++] - '0');
+    size_t digits = pos - start;
+    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
+    out[part] = static_cast<uint8_t>(value);
+  }
+  if (pos != text.size()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::array<uint8_t, 16>> parseIPv6(std::string_view text) {
+  std::vector<uint8_t> before, after;  // the bytes on each side of "::"
+  bool elided = false;
+  std::vector<uint8_t>* out = &before;
+  size_t pos = 0;
+  if (text.starts_with("::")) {
+    elided = true;
+    out = &after;
+    pos = 2;
+  }
+  while (pos < text.size()) {
+    size_t end = text.find(':', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(pos, end - pos);
+    if (piece.find('.') != std::string_view::npos) {
+      // a dotted quad stands for the last two groups
+      if (end != text.size()) return std::nullopt;
+      auto v4 = parseIPv4(piece);
+      if (!v4) return std::nullopt;
+      out->insert(out->end(), v4->begin(), v4->end());
+      pos = end;
+      break;
+    }
+    if (piece.empty() || piece.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : piece) {
+      if (!isHexDigit(c)) return std::nullopt;
+      value = value * 16 + unsigned(hexDigitValue(c));
+    }
+    out->push_back(static_cast<uint8_t>(value >> 8));
+    out->push_back(static_cast<uint8_t>(value));
+    if (before.size() + after.size() > 16) return std::nullopt;
+    if (end == text.size()) {
+      pos = end;
+      break;
+    }
+    if (end + 1 < text.size() && text[end + 1] == ':') {
+      if (elided) return std::nullopt;
+      elided = true;
+      out = &after;
+      pos = end + 2;
+    } else {
+      pos = end + 1;
+      if (pos == text.size()) return std::nullopt;  // a single trailing colon
+    }
+  }
+  size_t total = before.size() + after.size();
+  if (elided ? total > 14 : total != 16) return std::nullopt;
+  std::array<uint8_t, 16> addr{};
+  std::copy(before.begin(), before.end(), addr.begin());
+  std::copy(after.begin(), after.end(), addr.end() - static_cast<std::ptrdiff_t>(after.size()));
+  return addr;
 }

@@ -1,11 +1,41 @@
-// Signature and public-key algorithm identification by OID and parameters.
+// Signature and public-key algorithms: identified by OID and parameters, and
+// named.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "x509/certificate.h"
 #include "der/reader.h"
+
+enum class SignatureAlgorithmId : int {
+  Unknown = 0,
+  MD2WithRSA = 1,
+  MD5WithRSA = 2,
+  SHA1WithRSA = 3,
+  SHA256WithRSA = 4,
+  SHA384WithRSA = 5,
+  SHA512WithRSA = 6,
+  DSAWithSHA1 = 7,
+  DSAWithSHA256 = 8,
+  ECDSAWithSHA1 = 9,
+  ECDSAWithSHA256 = 10,
+  ECDSAWithSHA384 = 11,
+  ECDSAWithSHA512 = 12,
+  SHA256WithRSAPSS = 13,
+  SHA384WithRSAPSS = 14,
+  SHA512WithRSAPSS = 15,
+  PureEd25519 = 16,
+  SM2WithSM3 = 99,
+};
+
+enum class PublicKeyAlgorithmId : int {
+  Unknown = 0,
+  RSA = 1,
+  DSA = 2,
+  ECDSA = 3,
+  Ed25519 = 4,
+};
 
 // The signature AlgorithmIdentifier's OID and its parameters element, if any.
 // Never fails: anything not in the table gives Unknown.
@@ -14,15 +44,6 @@ SignatureAlgorithmId identifySignatureAlgorithm(std::string_view oid, const std:
 // The algorithm OID of a subjectPublicKeyInfo; Unknown when not in the table.
 PublicKeyAlgorithmId identifyPublicKeyAlgorithm(std::string_view oid);
 
-namespace oids {
-inline constexpr std::string_view kRsaEncryption = "1.2.840.113549.1.1.1";
-inline constexpr std::string_view kRsaPss = "1.2.840.113549.1.1.10";
-inline constexpr std::string_view kMgf1 = "1.2.840.113549.1.1.8";
-inline constexpr std::string_view kDsa = "1.2.840.10040.4.1";
-inline constexpr std::string_view kEcPublicKey = "1.2.840.10045.2.1";
-inline constexpr std::string_view kSM2 = "1.2.156.10197.1.301";
-inline constexpr std::string_view kEd25519 = "1.3.101.112";
-inline constexpr std::string_view kSha256 = "2.16.840.1.101.3.4.2.1";
-inline constexpr std::string_view kSha384 = "2.16.840.1.101.3.4.2.2";
-inline constexpr std::string_view kSha512 = "2.16.840.1.101.3.4.2.3";
-}  // namespace oids
+// The table name, or the id in decimal when it has none ("0", "1", "99").
+std::string algorithmName(SignatureAlgorithmId id);
+std::string algorithmName(PublicKeyAlgorithmId id);

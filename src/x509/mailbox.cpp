@@ -1,6 +1,6 @@
 #include "x509/mailbox.h"
 
-#include "x509/uri_reference.h"
+#include "text/ip_address.h"
 
 namespace {
 

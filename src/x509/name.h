@@ -1,18 +1,25 @@
-// X.509 Names: the RDN sequence and the string types of attribute values.
+// X.509 Names: the RDN sequence as a list of attributes.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "display/names.h"
-#include "der/reader.h"
 #include "base/error.h"
+#include "der/reader.h"
 
-// The value text of one attribute value element, given its identifier octet
-// and contents; on refusal the string rule's own message ("invalid
-// PrintableString", "unsupported string type: 26").
-Result<std::string> decodeAttributeString(uint8_t tag, der::Bytes content);
+// One attribute of an X.509 Name: its type (dotted OID) and its value text.
+struct AttributeTypeAndValue {
+  std::string type;
+  std::string value;
+};
 
-// The contents of a Name (a SEQUENCE of SETs of attribute SEQUENCEs) as its
-// attributes in certificate order; faults give "x509: invalid RDNSequence...".
+// The attributes of a Name in certificate order; RDN grouping is not kept (a
+// multi-valued RDN gives its attributes one after another, an empty one
+// nothing).
+using DistinguishedName = std::vector<AttributeTypeAndValue>;
+
+// The contents of a Name (a SEQUENCE of SETs of attribute SEQUENCEs). Faults:
+// "x509: invalid RDNSequence", then ": invalid attribute", ": invalid
+// attribute type", ": invalid attribute value", or ": invalid attribute
+// value: " and the string rule's message (der::decodeString).
 Result<DistinguishedName> decodeName(der::Bytes content);

@@ -2,35 +2,30 @@
 
 #include <algorithm>
 
-#include "x509/algorithms.h"
+#include "der/algorithm_identifier.h"
+#include "der/oids.h"
+#include "der/writer.h"
 
 namespace {
 
 bool isPositive(const BigInt& v) { return !v.isZero() && !v.isNegative(); }
+
+BigInt readInteger(der::Reader& in, std::string_view field = {}) { return BigInt::fromSigned(in.integer(field)); }
 
 Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
   static constexpr uint8_t kNullEncoding[] = {der::kNull, 0x00};
   if (!parameters || !std::ranges::equal(parameters->encoding, kNullEncoding)) {
     return fail("x509: RSA key missing NULL parameters");
   }
-  der::Reader outer(keyOctets);
-  auto key = outer.read(der::kSequence);
-  if (!key || !outer.empty()) return fail("x509: invalid RSA public key");
-  auto n = key->readBigInt();
-  if (!n) return fail("x509: invalid RSA modulus");
-  auto e = key->readInt64();
-  if (!e) return fail("x509: invalid RSA public exponent");
-  if (!isPositive(*n)) return fail("x509: RSA modulus is not a positive number");
-  if (*e <= 0) return fail("x509: RSA public exponent is not a positive number");
-  return RSAPublicKey{std::move(*n), BigInt::fromUint64(static_cast<uint64_t>(*e))};
-}
-
-// The named-curve OID in the parameters, if they are one.
-std::optional<std::string> namedCurveOid(const std::optional<der::Element>& parameters) {
-  if (!parameters || parameters->tag != der::kOid) return std::nullopt;
-  auto oid = der::parseOid(parameters->content);
-  if (!oid) return std::nullopt;
-  return *oid;
+  der::Status status;
+  der::Reader outer(keyOctets, status);
+  der::Reader key = outer.enter(der::kSequence, "x509: invalid RSA public key");
+  if (!outer.atEnd()) status.refuse("x509: invalid RSA public key");
+  BigInt n = readInteger(key, "x509: invalid RSA modulus");
+  int64_t e = key.int64("x509: invalid RSA public exponent");
+  if (!isPositive(n)) status.refuse("x509: RSA modulus is not a positive number");
+  if (e <= 0) status.refuse("x509: RSA public exponent is not a positive number");
+  return status.result<CertificatePublicKey>(RSAPublicKey{std::move(n), BigInt::fromUint64(static_cast<uint64_t>(e))});
 }
 
 // The uncompressed point 04 X Y of the curve's width, lying on the curve.
@@ -46,9 +41,9 @@ std::optional<ECPublicKey> unmarshalPoint(Curve curve, der::Bytes octets) {
 }
 
 Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
-  auto oid = namedCurveOid(parameters);
-  if (!oid) return fail("x509: invalid ECDSA parameters");
-  auto curve = curveByOid(*oid);
+  auto named = der::parametersOid(parameters);
+  if (!named) return fail("x509: invalid ECDSA parameters");
+  auto curve = curveByOid(*named);
   if (!curve) return fail("x509: unsupported elliptic curve");
   auto key = unmarshalPoint(*curve, keyOctets);
   if (!key) return fail("x509: failed to unmarshal elliptic curve point");
@@ -56,9 +51,9 @@ Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& paramet
 }
 
 Result<CertificatePublicKey> decodeSm2(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
-  auto oid = namedCurveOid(parameters);
-  if (!oid) return fail("x509: invalid SM2 parameters");
-  if (curveByOid(*oid) != Curve::SM2) return fail("x509: unsupported SM2 curve");
+  auto named = der::parametersOid(parameters);
+  if (!named) return fail("x509: invalid SM2 parameters");
+  if (curveByOid(*named) != Curve::SM2) return fail("x509: unsupported SM2 curve");
   auto key = unmarshalPoint(Curve::SM2, keyOctets);
   if (!key) return fail("x509: failed to unmarshal SM2 curve point");
   return std::move(*key);
@@ -73,19 +68,18 @@ Result<CertificatePublicKey> decodeEd25519(const std::optional<der::Element>& pa
 }
 
 Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
-  der::Reader keyReader(keyOctets);
-  auto y = keyReader.readBigInt();
-  if (!y || !keyReader.empty()) return fail("x509: invalid DSA public key");
-  if (!parameters || parameters->tag != der::kSequence) return fail("x509: invalid DSA parameters");
-  der::Reader params(parameters->content);
-  auto p = params.readBigInt();
-  auto q = p ? params.readBigInt() : p;
-  auto g = q ? params.readBigInt() : q;
-  if (!g) return fail("x509: invalid DSA parameters");
-  if (!isPositive(*y) || !isPositive(*p) || !isPositive(*q) || !isPositive(*g)) {
-    return fail("x509: zero or negative DSA parameter");
+  der::Status status;
+  der::Reader keyReader(keyOctets, status);
+  DSAPublicKey key;
+  key.y = readInteger(keyReader, "x509: invalid DSA public key");
+  if (!keyReader.atEnd()) status.refuse("x509: invalid DSA public key");
+  if (!parameters || parameters->tag != der::kSequence) status.refuse("x509: invalid DSA parameters");
+  der::Reader params = keyReader.over(parameters ? parameters->content : der::Bytes());
+  for (BigInt* v : {&key.p, &key.q, &key.g}) *v = readInteger(params, "x509: invalid DSA parameters");
+  if (!isPositive(key.y) || !isPositive(key.p) || !isPositive(key.q) || !isPositive(key.g)) {
+    status.refuse("x509: zero or negative DSA parameter");
   }
-  return DSAPublicKey{std::move(*y), std::move(*p), std::move(*q), std::move(*g)};
+  return status.result<CertificatePublicKey>(std::move(key));
 }
 
 }  // namespace
@@ -93,11 +87,11 @@ Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parame
 Result<CertificatePublicKey> decodePublicKey(std::string_view algorithmOid,
                                              const std::optional<der::Element>& parameters,
                                              der::Bytes keyOctets) {
-  if (algorithmOid == oids::kRsaEncryption) return decodeRsa(parameters, keyOctets);
-  if (algorithmOid == oids::kEcPublicKey) return decodeEc(parameters, keyOctets);
-  if (algorithmOid == oids::kSM2) return decodeSm2(parameters, keyOctets);
-  if (algorithmOid == oids::kEd25519) return decodeEd25519(parameters, keyOctets);
-  if (algorithmOid == oids::kDsa) return decodeDsa(parameters, keyOctets);
+  if (algorithmOid == oid::kRsaEncryption) return decodeRsa(parameters, keyOctets);
+  if (algorithmOid == oid::kEcPublicKey) return decodeEc(parameters, keyOctets);
+  if (algorithmOid == oid::kSm2) return decodeSm2(parameters, keyOctets);
+  if (algorithmOid == oid::kEd25519) return decodeEd25519(parameters, keyOctets);
+  if (algorithmOid == oid::kDsa) return decodeDsa(parameters, keyOctets);
   return Result<CertificatePublicKey>(std::in_place);  // no key
 }
 
@@ -110,4 +104,17 @@ std::string_view publicKeyTypeName(const CertificatePublicKey& key) {
     std::string_view operator()(const Ed25519PublicKey&) const { return "Ed25519PublicKey"; }
   };
   return std::visit(Name{}, key);
+}
+
+std::optional<std::vector<uint8_t>> encodeSubjectPublicKeyInfo(const ECPublicKey& key) {
+  if (!isOnCurve(key.curve, key.x, key.y)) return std::nullopt;
+  der::Writer w;
+  w.addConstructed(der::kSequence, [&](der::Writer& spki) {
+    spki.addConstructed(der::kSequence, [&](der::Writer& algorithm) {
+      algorithm.addOid(oid::kEcPublicKey);
+      algorithm.addOid(curveOid(key.curve));
+    });
+    spki.addBitString(uncompressedPoint(key, coordinateBytes(key.curve)));
+  });
+  return w.take();
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-std::string_view asText(der::Bytes b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
-
 Result<DateTime> decodeUtcTime(std::string_view text) {
   // Without seconds first, then with them; the reader's own error when
   // neither layout fits.
@@ -28,17 +26,16 @@ Result<DateTime> decodeGeneralizedTime(std::string_view text) {
 
 }  // namespace
 
-Result<DateTime> decodeCertificateTime(der::Reader& reader) {
-  auto tag = reader.peekTag();
+DateTime readCertificateTime(der::Reader& in) {
+  const auto tag = in.peekTag();
   if (tag == der::kUtcTime) {
-    auto e = reader.readElement(der::kUtcTime);
-    if (!e) return fail("x509: malformed UTCTime");
-    return decodeUtcTime(asText(e->content));
+    der::Element e = in.element(der::kUtcTime, "x509: malformed UTCTime");
+    return in.ok() ? in.status().take(decodeUtcTime(asText(e.content))) : DateTime{};
   }
   if (tag == der::kGeneralizedTime) {
-    auto e = reader.readElement(der::kGeneralizedTime);
-    if (!e) return fail("x509: malformed GeneralizedTime");
-    return decodeGeneralizedTime(asText(e->content));
+    der::Element e = in.element(der::kGeneralizedTime, "x509: malformed GeneralizedTime");
+    return in.ok() ? in.status().take(decodeGeneralizedTime(asText(e.content))) : DateTime{};
   }
-  return fail("x509: unsupported time format");
+  in.status().refuse("x509: unsupported time format");
+  return {};
 }

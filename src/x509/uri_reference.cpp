@@ -2,21 +2,16 @@
 
 #include <vector>
 
+#include "text/hex.h"
+#include "text/ip_address.h"
 #include "text/quote.h"
 
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
-
-int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 // Checks that `text` is made of percent-encodings and of characters for which
 // `allowed` holds.
@@ -147,77 +142,4 @@ Result<UriReference> parseUriReference(std::string_view text) {
   if (auto ok = checkComponent("path", rest, isPathChar); !ok) return std::unexpected(ok.error());
   uri.path = std::string(rest);
   return uri;
-}
-
-std::optional<std::array<uint8_t, 4>> parseIPv4(std::string_view text) {
-  std::array<uint8_t, 4> out{};
-  size_t pos = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (pos >= text.size() || text[pos] != '.') return std::nullopt;
-      ++pos;
-    }
-    size_t start = pos;
-    unsigned value = 0;
-    while (pos < text.size() && isDigit(text[pos]) && pos - start < 3) value = value * 10 + unsigned(text[pos++] - '0');
-    size_t digits = pos - start;
-    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
-    out[part] = static_cast<uint8_t>(value);
-  }
-  if (pos != text.size()) return std::nullopt;
-  return out;
-}
-
-std::optional<std::array<uint8_t, 16>> parseIPv6(std::string_view text) {
-  std::vector<uint8_t> before, after;  // the bytes on each side of "::"
-  bool elided = false;
-  std::vector<uint8_t>* out = &before;
-  size_t pos = 0;
-  if (text.starts_with("::")) {
-    elided = true;
-    out = &after;
-    pos = 2;
-  }
-  while (pos < text.size()) {
-    size_t end = text.find(':', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = text.substr(pos, end - pos);
-    if (piece.find('.') != std::string_view::npos) {
-      // a dotted quad stands for the last two groups
-      if (end != text.size()) return std::nullopt;
-      auto v4 = parseIPv4(piece);
-      if (!v4) return std::nullopt;
-      out->insert(out->end(), v4->begin(), v4->end());
-      pos = end;
-      break;
-    }
-    if (piece.empty() || piece.size() > 4) return std::nullopt;
-    unsigned value = 0;
-    for (char c : piece) {
-      if (!isHexDigit(c)) return std::nullopt;
-      value = value * 16 + unsigned(hexValue(c));
-    }
-    out->push_back(static_cast<uint8_t>(value >> 8));
-    out->push_back(static_cast<uint8_t>(value));
-    if (before.size() + after.size() > 16) return std::nullopt;
-    if (end == text.size()) {
-      pos = end;
-      break;
-    }
-    if (end + 1 < text.size() && text[end + 1] == ':') {
-      if (elided) return std::nullopt;
-      elided = true;
-      out = &after;
-      pos = end + 2;
-    } else {
-      pos = end + 1;
-      if (pos == text.size()) return std::nullopt;  // a single trailing colon
-    }
-  }
-  size_t total = before.size() + after.size();
-  if (elided ? total > 14 : total != 16) return std::nullopt;
-  std::array<uint8_t, 16> addr{};
-  std::copy(before.begin(), before.end(), addr.begin());
-  std::copy(after.begin(), after.end(), addr.end() - static_cast<std::ptrdiff_t>(after.size()));
-  return addr;
 }

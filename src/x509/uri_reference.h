@@ -39,10 +39,3 @@ struct UriReference {
 //   invalid IP literal "[::1"
 //   invalid scheme "1a"
 Result<UriReference> parseUriReference(std::string_view text);
-
-// RFC 3986 IPv4address: four decimal octets without leading zeros.
-std::optional<std::array<uint8_t, 4>> parseIPv4(std::string_view text);
-
-// RFC 3986 IPv6address (without brackets): eight groups, "::" at most once,
-// optionally ending in a dotted quad.
-std::optional<std::array<uint8_t, 16>> parseIPv6(std::string_view text);

@@ -1,54 +1,6 @@
-#include "der/encoding.h"
+#include "text/base64.h"
 
 #include <array>
-
-std::string hexEncode(std::span<const uint8_t> bytes, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
-  out.resize(bytes.size() * 2);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    out[2 * i] = digits[bytes[i] >> 4];
-    out[2 * i + 1] = digits[bytes[i] & 0xf];
-  }
-  return out;
-}
-
-namespace {
-
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string invalidByteMessage(unsigned char c) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string m = "hex: invalid byte: U+00";
-  m += digits[c >> 4];
-  m += digits[c & 0xf];
-  if (c >= 0x20 && c < 0x7f) {
-    m += " '";
-    m += static_cast<char>(c);
-    m += '\'';
-  }
-  return m;
-}
-
-}  // namespace
-
-Result<std::vector<uint8_t>> hexDecode(std::string_view text) {
-  for (unsigned char c : text) {
-    if (hexValue(c) < 0) return fail(invalidByteMessage(c));
-  }
-  if (text.size() % 2 != 0) return fail("hex: odd length hex string");
-  std::vector<uint8_t> out(text.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<uint8_t>(hexValue(static_cast<unsigned char>(text[2 * i])) << 4 |
-                                  hexValue(static_cast<unsigned char>(text[2 * i + 1])));
-  }
-  return out;
-}
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -1,0 +1,95 @@
+#include "der/writer.h"
+
+#include <charconv>
+
+namespace der {
+
+void Writer::add(uint8_t tag, Bytes content) {
+  out_.push_back(tag);
+  size_t n = content.size();
+  if (n < 0x80) {
+    out_.push_back(static_cast<uint8_t>(n));
+  } else {
+    uint8_t len[8];
+    int count = 0;
+    for (size_t v = n; v != 0; v >>= 8) len[count++] = static_cast<uint8_t>(v & 0xff);
+    out_.push_back(static_cast<uint8_t>(0x80 | count));
+    while (count > 0) out_.push_back(len[--count]);
+  }
+  out_.insert(out_.end(), content.begin(), content.end());
+}
+
+void Writer::addInteger(int64_t value) {
+  uint8_t buf[8];
+  for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (56 - 8 * i));
+  size_t start = 0;
+  while (start < 7 && ((buf[start] == 0x00 && (buf[start + 1] & 0x80) == 0) ||
+                       (buf[start] == 0xff && (buf[start + 1] & 0x80) != 0))) {
+    ++start;
+  }
+  add(kInteger, Bytes(buf + start, 8 - start));
+}
+
+void Writer::addUnsignedInteger(Bytes be) {
+  size_t start = 0;
+  while (start < be.size() && be[start] == 0) ++start;
+  std::vector<uint8_t> c;
+  if (start == be.size() || (be[start] & 0x80) != 0) c.push_back(0);
+  c.insert(c.end(), be.begin() + static_cast<std::ptrdiff_t>(start), be.end());
+  add(kInteger, c);
+}
+
+void Writer::addBoolean(bool value) {
+  uint8_t b = value ? 0xff : 0x00;
+  add(kBoolean, Bytes(&b, 1));
+}
+
+void Writer::addNull() { add(kNull, Bytes()); }
+
+bool Writer::addOid(std::string_view dotted) {
+  auto c = encodeOid(dotted);
+  if (!c) return false;
+  add(kOid, *c);
+  return true;
+}
+
+void Writer::addBitString(Bytes bytes, uint8_t unusedBits) {
+  std::vector<uint8_t> c;
+  c.reserve(bytes.size() + 1);
+  c.push_back(unusedBits);
+  c.insert(c.end(), bytes.begin(), bytes.end());
+  add(kBitString, c);
+}
+
+std::optional<std::vector<uint8_t>> encodeOid(std::string_view dotted) {
+  std::vector<uint64_t> arcs;
+  size_t i = 0;
+  while (i <= dotted.size()) {
+    size_t dot = dotted.find('.', i);
+    if (dot == std::string_view::npos) dot = dotted.size();
+    std::string_view part = dotted.substr(i, dot - i);
+    uint64_t v = 0;
+    if (part.empty() || part.size() > 10) return std::nullopt;
+    auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    if (ec != std::errc() || p != part.data() + part.size()) return std::nullopt;
+    arcs.push_back(v);
+    i = dot + 1;
+  }
+  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40)) return std::nullopt;
+  std::vector<uint8_t> out;
+  auto put = [&](uint64_t v) {
+    uint8_t tmp[10];
+    int n = 0;
+    do {
+      tmp[n++] = static_cast<uint8_t>(v & 0x7f);
+      v >>= 7;
+    } while (v != 0);
+    while (n > 1) out.push_back(static_cast<uint8_t>(tmp[--n] | 0x80));
+    out.push_back(tmp[0]);
+  };
+  put(arcs[0] * 40 + arcs[1]);
+  for (size_t k = 2; k < arcs.size(); ++k) put(arcs[k]);
+  return out;
+}
+
+}  // namespace der
