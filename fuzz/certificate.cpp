@@ -6,9 +6,9 @@
 #include <string>
 #include <variant>
 
-#include "commands/sm2_report.h"
 #include "display/keys.h"
 #include "display/names.h"
+#include "display/sm2_report.h"
 #include "fuzz_check.h"
 #include "x509/certificate.h"
 
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string out = displayString(cert->subject);
   out += displayString(cert->issuer);
-  printCertificateLines(out, *cert);
+  printCertificateLines(out, *cert, 0);
   if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
     FUZZ_CHECK(isOnCurve(ec->curve, ec->x, ec->y));
-    printSM2PublicKey(out, "key", *ec, "pem");
-    printSM2PublicKey(out, "key", *ec, "raw");
+    printSM2PublicKey(out, "key", *ec, OutputForm::pem);
+    printSM2PublicKey(out, "key", *ec, OutputForm::raw);
   }
   FUZZ_CHECK(!out.empty());
   return 0;

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_line.h"
 #include "fuzz_check.h"
-
-#define TAVRIK_NO_MAIN
-#include "../src/main.cpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (chdir(TAVRIK_SAMPLES_DIR) != 0) std::abort();

@@ -91,11 +91,3 @@ void Md2::finish(std::span<uint8_t, kDigestLength> out) {
   std::memcpy(out.data(), state_.data(), kDigestLength);
   reset();
 }
-
-std::array<uint8_t, Md2::kDigestLength> md2(std::span<const uint8_t> data) {
-  Md2 h;
-  h.update(data);
-  std::array<uint8_t, Md2::kDigestLength> out{};
-  h.finish(out);
-  return out;
-}

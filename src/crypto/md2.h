@@ -29,5 +29,3 @@ class Md2 {
   std::array<uint8_t, 16> buffer_{};
   size_t buffered_ = 0;
 };
-
-std::array<uint8_t, Md2::kDigestLength> md2(std::span<const uint8_t> data);

@@ -156,6 +156,8 @@ class Reader {
   // True when every byte has been taken, or after a fault (nothing more will
   // be taken), so that `while (!r.atEnd())` ends either way.
   bool atEnd() const { return data_.empty() || !ok(); }
+  // The bytes not yet taken.
+  Bytes rest() const { return data_; }
   // The identifier octet of the next element; nullopt at the end or after a
   // fault.
   std::optional<uint8_t> peekTag() const;

@@ -19,33 +19,6 @@ void Writer::add(uint8_t tag, Bytes content) {
   out_.insert(out_.end(), content.begin(), content.end());
 }
 
-void Writer::addInteger(int64_t value) {
-  uint8_t buf[8];
-  for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (56 - 8 * i));
-  size_t start = 0;
-  while (start < 7 && ((buf[start] == 0x00 && (buf[start + 1] & 0x80) == 0) ||
-                       (buf[start] == 0xff && (buf[start + 1] & 0x80) != 0))) {
-    ++start;
-  }
-  add(kInteger, Bytes(buf + start, 8 - start));
-}
-
-void Writer::addUnsignedInteger(Bytes be) {
-  size_t start = 0;
-  while (start < be.size() && be[start] == 0) ++start;
-  std::vector<uint8_t> c;
-  if (start == be.size() || (be[start] & 0x80) != 0) c.push_back(0);
-  c.insert(c.end(), be.begin() + static_cast<std::ptrdiff_t>(start), be.end());
-  add(kInteger, c);
-}
-
-void Writer::addBoolean(bool value) {
-  uint8_t b = value ? 0xff : 0x00;
-  add(kBoolean, Bytes(&b, 1));
-}
-
-void Writer::addNull() { add(kNull, Bytes()); }
-
 bool Writer::addOid(std::string_view dotted) {
   auto c = encodeOid(dotted);
   if (!c) return false;

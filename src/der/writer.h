@@ -12,15 +12,10 @@ namespace der {
 
 class Writer {
  public:
+  // An element of `tag` with these contents, the length in its shortest form.
   void add(uint8_t tag, Bytes content);
-  void addRaw(Bytes encoded) { out_.insert(out_.end(), encoded.begin(), encoded.end()); }
-  void addInteger(int64_t value);
-  void addUnsignedInteger(Bytes bigEndian);  // non-negative, minimal form made here
-  void addBoolean(bool value);
-  void addNull();
   // Fails (returns false, writes nothing) on text that is not a valid OID.
   bool addOid(std::string_view dotted);
-  void addOctetString(Bytes content) { add(kOctetString, content); }
   void addBitString(Bytes bytes, uint8_t unusedBits = 0);
   // A constructed element whose contents the callback writes.
   template <class F>

@@ -7,6 +7,7 @@
 
 #include "x509/name.h"
 #include "der/reader.h"
+#include "der/strings.h"
 #include "os/files.h"
 #include "der_build.h"
 #include "test_util.h"
@@ -366,7 +367,7 @@ TEST(CertificateNames, AttributeStringTypes) {
   };
   for (const auto& c : cases) {
     Bytes content = unhex(c.contentHex);
-    auto r = decodeAttributeString(c.tag, content);
+    auto r = der::decodeString(c.tag, content);
     // Through a whole certificate too: the subject's only attribute.
     Parts p;
     p.subject = seq({set({attribute(kCN, tlv(c.tag, content))})});
@@ -837,15 +838,15 @@ TEST(CertificateHostile, EveryPrefixFails) {
   }
   // The tbsCertificate cut at every byte, inside a Certificate whose own
   // lengths are right: each field reader meets the end of its data.
-  der::Reader outer(cert);
-  auto certificate = outer.read(der::kSequence);
-  ASSERT_TRUE(certificate.has_value());
-  auto tbs = certificate->readElement(der::kSequence);
-  ASSERT_TRUE(tbs.has_value());
-  const Bytes rest(certificate->remaining().begin(), certificate->remaining().end());
+  der::Status status;
+  der::Reader outer(cert, status);
+  der::Reader certificate = outer.enter(der::kSequence);
+  const der::Element tbs = certificate.element(der::kSequence);
+  ASSERT_TRUE(status.ok());
+  const Bytes rest(certificate.rest().begin(), certificate.rest().end());
   size_t decoded = 0;
-  for (size_t n = 0; n <= tbs->content.size(); ++n) {
-    Bytes cut = cat({tlv(der::kSequence, Bytes(tbs->content.begin(), tbs->content.begin() + static_cast<std::ptrdiff_t>(n))), rest});
+  for (size_t n = 0; n <= tbs.content.size(); ++n) {
+    Bytes cut = cat({tlv(der::kSequence, Bytes(tbs.content.begin(), tbs.content.begin() + static_cast<std::ptrdiff_t>(n))), rest});
     auto r = decodeCertificate(tlv(der::kSequence, cut));
     if (r) {
       ++decoded;

@@ -1,4 +1,5 @@
 #include "crypto/ciphers.h"
+#include "crypto_support.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,8 @@ TEST(Pkcs7, UnpaddedLength) {
       {"01020304050601", 8, std::nullopt},  // not whole blocks
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pkcs7UnpaddedLength(unhex(c.data), c.block), c.length) << c.data;
+    auto length = pkcs7Unpad(unhex(c.data), c.block);
+    EXPECT_EQ(length ? std::optional<size_t>(*length) : std::nullopt, c.length) << c.data;
   }
   EXPECT_EQ(tohex(pkcs7Pad(unhex("0102030405"), 8)), "0102030405030303");
   EXPECT_EQ(tohex(pkcs7Pad(unhex("0102030405060708"), 8)), "01020304050607080808080808080808");

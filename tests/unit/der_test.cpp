@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "crypto/bigint.h"
+#include "der/writer.h"
+#include "der_build.h"
 #include "test_util.h"
 
 namespace {
 
 using der::Fault;
+using Bytes = std::vector<uint8_t>;
 
 struct ElementCase {
   const char* name;
@@ -32,49 +36,52 @@ TEST(DerReader, ElementHeaderRules) {
   };
   for (const auto& c : cases) {
     auto bytes = unhex(c.input);
-    der::Reader any(bytes);
-    auto e = any.readElement();
-    der::Reader seq(bytes);
-    auto s = seq.read(der::kSequence);
+    der::Status anyStatus;
+    der::Reader any(bytes, anyStatus);
+    any.element();
+    der::Status seqStatus;
+    der::Reader seq(bytes, seqStatus);
+    seq.enter(der::kSequence);
     if (!c.fault) {
-      EXPECT_TRUE(e.has_value()) << c.name;
-      EXPECT_TRUE(any.empty()) << c.name;
+      EXPECT_TRUE(anyStatus.ok()) << c.name;
+      EXPECT_TRUE(any.atEnd()) << c.name;
       continue;
     }
-    ASSERT_FALSE(s.has_value()) << c.name;
-    EXPECT_EQ(s.error().fault, *c.fault) << c.name;
-    EXPECT_EQ(der::asn1Message(s.error()), c.message) << c.name;
+    ASSERT_TRUE(seqStatus.failed()) << c.name;
+    EXPECT_EQ(seqStatus.cause()->fault, *c.fault) << c.name;
+    EXPECT_EQ(seqStatus.message(), c.message) << c.name;
   }
 }
 
 TEST(DerReader, LongFormLengthsAreRead) {
   std::vector<uint8_t> content(300, 0xab);
   der::Writer w;
-  w.addOctetString(content);
+  w.add(der::kOctetString, content);
   EXPECT_EQ(tohex(std::vector<uint8_t>(w.bytes().begin(), w.bytes().begin() + 4)), "0482012c");
-  der::Reader r(w.bytes());
-  auto got = r.readOctetString();
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->size(), 300u);
-  EXPECT_TRUE(r.empty());
+  der::Status status;
+  der::Reader r(w.bytes(), status);
+  auto got = r.octetString();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(got.size(), 300u);
+  EXPECT_TRUE(r.atEnd());
 }
 
 TEST(DerReader, WrongTagIsAStructureError) {
   auto bytes = unhex("02 01 05");
-  der::Reader r(bytes);
-  auto s = r.read(der::kSequence);
-  ASSERT_FALSE(s);
-  EXPECT_EQ(der::asn1Message(s.error()), "asn1: structure error: expected sequence, found integer");
+  der::Status s1;
+  der::Reader(bytes, s1).enter(der::kSequence);
+  ASSERT_TRUE(s1.failed());
+  EXPECT_EQ(s1.message(), "asn1: structure error: expected sequence, found integer");
   auto octets = unhex("24 03 04 01 00");
-  der::Reader r2(octets);
-  auto o = r2.readOctetString();
-  ASSERT_FALSE(o);
-  EXPECT_EQ(der::asn1Message(o.error()), "asn1: structure error: expected octet string, found constructed octet string");
+  der::Status s2;
+  der::Reader(octets, s2).octetString();
+  ASSERT_TRUE(s2.failed());
+  EXPECT_EQ(s2.message(), "asn1: structure error: expected octet string, found constructed octet string");
   auto ctx = unhex("a0 00");
-  der::Reader r3(ctx);
-  auto i = r3.readInt64();
-  ASSERT_FALSE(i);
-  EXPECT_EQ(der::asn1Message(i.error()), "asn1: structure error: expected integer, found [0]");
+  der::Status s3;
+  der::Reader(ctx, s3).int64();
+  ASSERT_TRUE(s3.failed());
+  EXPECT_EQ(s3.message(), "asn1: structure error: expected integer, found [0]");
 }
 
 TEST(DerReader, Integers) {
@@ -97,27 +104,38 @@ TEST(DerReader, Integers) {
       {"00 80 00 00 00 00 00 00 00", std::nullopt, "asn1: structure error: integer too large"},
   };
   for (const auto& c : cases) {
-    auto v = der::parseInt64(unhex(c.content));
+    const Bytes element = build::tlv(der::kInteger, unhex(c.content));
+    der::Status status;
+    const int64_t v = der::Reader(element, status).int64();
     if (c.value) {
-      ASSERT_TRUE(v.has_value()) << c.content;
-      EXPECT_EQ(*v, *c.value) << c.content;
+      ASSERT_TRUE(status.ok()) << c.content;
+      EXPECT_EQ(v, *c.value) << c.content;
     } else {
-      ASSERT_FALSE(v.has_value()) << c.content;
-      EXPECT_EQ(der::asn1Message(v.error()), c.message) << c.content;
+      ASSERT_TRUE(status.failed()) << c.content;
+      EXPECT_EQ(status.message(), c.message) << c.content;
     }
   }
-  auto big = der::parseBigInt(unhex("ff 00 00 00 00 00 00 00 00 00"));
-  ASSERT_TRUE(big);
-  EXPECT_EQ(big->toDecimal(), "-4722366482869645213696");
+  const Bytes big = build::tlv(der::kInteger, unhex("ff 00 00 00 00 00 00 00 00 00"));
+  der::Status status;
+  const der::Bytes contents = der::Reader(big, status).integer();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(BigInt::fromSigned(contents).toDecimal(), "-4722366482869645213696");
 }
 
 TEST(DerReader, BooleansAndNull) {
-  EXPECT_EQ(der::parseBoolean(unhex("ff")).value(), true);
-  EXPECT_EQ(der::parseBoolean(unhex("00")).value(), false);
+  auto boolean = [](const char* content, der::Status& status) {
+    const Bytes element = build::tlv(der::kBoolean, unhex(content));
+    return der::Reader(element, status).boolean();
+  };
+  der::Status yes, no;
+  EXPECT_EQ(boolean("ff", yes), true);
+  EXPECT_EQ(boolean("00", no), false);
+  EXPECT_TRUE(yes.ok() && no.ok());
   for (const char* bad : {"01", "", "ff ff"}) {
-    auto b = der::parseBoolean(unhex(bad));
-    ASSERT_FALSE(b) << bad;
-    EXPECT_EQ(der::asn1Message(b.error()), "asn1: syntax error: invalid boolean");
+    der::Status status;
+    boolean(bad, status);
+    ASSERT_TRUE(status.failed()) << bad;
+    EXPECT_EQ(status.message(), "asn1: syntax error: invalid boolean");
   }
 }
 
@@ -140,16 +158,18 @@ TEST(DerReader, ObjectIdentifiers) {
       {"2a 81", nullptr},              // last arc unfinished
   };
   for (const auto& c : cases) {
-    auto o = der::parseOid(unhex(c.content));
+    const Bytes element = build::tlv(der::kOid, unhex(c.content));
+    der::Status status;
+    const std::string o = der::Reader(element, status).oid();
     if (c.dotted) {
-      ASSERT_TRUE(o.has_value()) << c.content;
-      EXPECT_EQ(*o, c.dotted);
-      auto back = der::encodeOid(*o);
+      ASSERT_TRUE(status.ok()) << c.content;
+      EXPECT_EQ(o, c.dotted);
+      auto back = der::encodeOid(o);
       ASSERT_TRUE(back.has_value());
       EXPECT_EQ(tohex(*back), tohex(unhex(c.content)));
     } else {
-      ASSERT_FALSE(o.has_value()) << c.content;
-      EXPECT_EQ(der::asn1Message(o.error()), "asn1: syntax error: invalid object identifier");
+      ASSERT_TRUE(status.failed()) << c.content;
+      EXPECT_EQ(status.message(), "asn1: syntax error: invalid object identifier");
     }
   }
   for (const char* bad : {"", "1", "3.1", "1.40", "1..2", "1.2.", "a.b", "1.2.99999999999"}) {
@@ -158,39 +178,45 @@ TEST(DerReader, ObjectIdentifiers) {
 }
 
 TEST(DerReader, BitStrings) {
-  auto okBytes = unhex("03 a8");
-  auto ok = der::parseBitString(okBytes);  // 10101 with three unused zero bits
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->unusedBits, 3);
-  EXPECT_EQ(tohex(ok->rightAligned()), "15");
-  auto shiftedBytes = unhex("04 12 30");
-  auto shifted = der::parseBitString(shiftedBytes);
-  ASSERT_TRUE(shifted);
-  EXPECT_EQ(tohex(shifted->rightAligned()), "0123");
-  EXPECT_TRUE(der::parseBitString(unhex("00")));
+  auto bitString = [](const char* content, der::Status& status) {
+    const Bytes element = build::tlv(der::kBitString, unhex(content));
+    der::BitString b = der::Reader(element, status).bitString();
+    return std::pair(b.unusedBits, b.rightAligned());
+  };
+  der::Status s1, s2, s3;
+  auto ok = bitString("03 a8", s1);  // 10101 with three unused zero bits
+  ASSERT_TRUE(s1.ok());
+  EXPECT_EQ(ok.first, 3);
+  EXPECT_EQ(tohex(ok.second), "15");
+  auto shifted = bitString("04 12 30", s2);
+  ASSERT_TRUE(s2.ok());
+  EXPECT_EQ(tohex(shifted.second), "0123");
+  bitString("00", s3);
+  EXPECT_TRUE(s3.ok());
   for (const char* bad : {"", "08 00", "01", "01 01", "03 a9"}) {
-    auto b = der::parseBitString(unhex(bad));
-    ASSERT_FALSE(b) << bad;
-    EXPECT_EQ(der::asn1Message(b.error()), "asn1: syntax error: invalid bit string");
+    der::Status status;
+    bitString(bad, status);
+    ASSERT_TRUE(status.failed()) << bad;
+    EXPECT_EQ(status.message(), "asn1: syntax error: invalid bit string");
   }
 }
 
 TEST(DerReader, OptionalElementsAndPeeking) {
   auto bytes = unhex("a0 03 02 01 02 02 01 07");
-  der::Reader r(bytes);
+  der::Status status;
+  der::Reader r(bytes, status);
   EXPECT_TRUE(r.peek(der::contextConstructed(0)));
-  auto missing = r.readOptional(der::contextConstructed(3));
-  ASSERT_TRUE(missing);
-  EXPECT_FALSE(missing->has_value());
-  auto v = r.readOptional(der::contextConstructed(0));
-  ASSERT_TRUE(v && v->has_value());
-  EXPECT_EQ((*v)->content.size(), 3u);
-  EXPECT_EQ(r.readInt64().value(), 7);
-  EXPECT_TRUE(r.empty());
+  auto missing = r.optional(der::contextConstructed(3));
+  EXPECT_FALSE(missing.has_value());
+  auto v = r.optional(der::contextConstructed(0));
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->content.size(), 3u);
+  EXPECT_EQ(r.int64(), 7);
+  EXPECT_TRUE(r.atEnd());
   EXPECT_FALSE(r.peekTag().has_value());
-  auto none = r.readOptional(der::kInteger);
-  ASSERT_TRUE(none);
-  EXPECT_FALSE(none->has_value());
+  auto none = r.optional(der::kInteger);
+  EXPECT_FALSE(none.has_value());
+  EXPECT_TRUE(status.ok());
 }
 
 TEST(DerReader, DeepNestingIsReadOneLevelAtATime) {
@@ -201,30 +227,54 @@ TEST(DerReader, DeepNestingIsReadOneLevelAtATime) {
     w.add(der::kSequence, inner);
     inner = w.take();
   }
-  der::Reader r(inner);
-  auto s = r.read(der::kSequence);
-  ASSERT_TRUE(s);
-  EXPECT_TRUE(r.empty());
-  EXPECT_TRUE(der::isSingleElement(inner));
+  auto singleElement = [](const Bytes& bytes) {
+    der::Status status;
+    der::Reader r(bytes, status);
+    r.enter(der::kSequence);
+    return status.ok() && r.rest().empty();
+  };
+  EXPECT_TRUE(singleElement(inner));
   inner.push_back(0);
-  EXPECT_FALSE(der::isSingleElement(inner));
+  EXPECT_FALSE(singleElement(inner));
 }
 
-TEST(DerWriter, Integers) {
+// After the first fault every read is empty and takes nothing, and the
+// first fault's words are the ones shown: its field's, the status's own, or
+// the reader's.
+TEST(DerReader, TheFirstFaultSticks) {
+  const Bytes bytes = unhex("02 01 05 04 00");
+  der::Status status;
+  der::Reader r(bytes, status);
+  EXPECT_EQ(r.oid("first field"), "");
+  EXPECT_EQ(r.int64("second field"), 0);
+  EXPECT_TRUE(r.atEnd());
+  status.refuse("a later refusal");
+  EXPECT_EQ(status.message(), "first field");
+  EXPECT_EQ(status.cause()->fault, Fault::WrongTag);
+
+  der::Status fallback("the status's own words");
+  der::Reader(bytes, fallback).boolean();
+  EXPECT_EQ(fallback.message(), "the status's own words");
+
+  der::Status plain;
+  der::Reader p(bytes, plain);
+  EXPECT_EQ(p.int64(), 5);
+  plain.refuse("x");
+  EXPECT_EQ(plain.message(), "x");
+  EXPECT_FALSE(plain.cause().has_value());
+}
+
+TEST(DerBuilder, Integers) {
   struct Case {
     int64_t v;
     const char* hex;
   } cases[] = {{0, "020100"}, {127, "02017f"}, {128, "02020080"}, {-1, "0201ff"}, {-129, "0202ff7f"},
                {INT64_MAX, "02087fffffffffffffff"}};
   for (const auto& c : cases) {
-    der::Writer w;
-    w.addInteger(c.v);
-    EXPECT_EQ(tohex(w.bytes()), c.hex) << c.v;
+    EXPECT_EQ(tohex(build::integer(c.v)), c.hex) << c.v;
   }
-  der::Writer u;
-  u.addUnsignedInteger(unhex("00 00 80 01"));
-  u.addUnsignedInteger({});
-  EXPECT_EQ(tohex(u.bytes()), "020300800102" "0100");
+  EXPECT_EQ(tohex(build::cat({build::unsignedInteger(unhex("00 00 80 01")), build::unsignedInteger({})})),
+            "020300800102" "0100");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "crypto/digests.h"
+#include "crypto/pbkdf.h"
+#include "crypto/scrypt.h"
+#include "crypto_support.h"
 
 #include <gtest/gtest.h>
 

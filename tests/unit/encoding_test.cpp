@@ -1,4 +1,5 @@
-#include "der/encoding.h"
+#include "text/base64.h"
+#include "text/hex.h"
 
 #include <gtest/gtest.h>
 

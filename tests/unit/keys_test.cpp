@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_util.h"
+#include "x509/public_key.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(FormatOutput, OutputWords) {
                {"all", "L (HEX): AB01\n"}, {"RAW", "L (HEX): AB01\n"}, {"", "L (HEX): AB01\n"}};
   for (const auto& c : cases) {
     std::string out;
-    formatOutput(out, "L", b, c.word);
+    formatOutput(out, "L", b, outputFormOf(c.word));
     EXPECT_EQ(out, c.line) << c.word;
   }
 }
@@ -65,7 +66,7 @@ TEST(PrintSM2PublicKey, WidthFollowsTheCurve) {
   for (const auto& c : cases) {
     ECPublicKey key = multiplyBase(c.curve, BigInt::fromUint64(7));
     std::string out;
-    printSM2PublicKey(out, "K", key, "pem");
+    printSM2PublicKey(out, "K", key, outputFormOf("pem"));
     auto start = out.find("(HEX): ") + 7;
     auto end = out.find('\n', start);
     EXPECT_EQ(end - start, c.digits);
@@ -74,7 +75,7 @@ TEST(PrintSM2PublicKey, WidthFollowsTheCurve) {
   // P-224: 28-byte coordinates sit in 32-byte fields on the hex line.
   ECPublicKey p224 = multiplyBase(Curve::P224, BigInt::fromUint64(7));
   std::string out;
-  printSM2PublicKey(out, "K", p224, "hex");
+  printSM2PublicKey(out, "K", p224, outputFormOf("hex"));
   EXPECT_EQ(out, "\n=== K ===\n公钥(04||X||Y) (HEX): 0400000000" + hexEncode(p224.x.toPadded(28), true) +
                      "00000000" + hexEncode(p224.y.toPadded(28), true) + "\n");
 }
@@ -84,9 +85,9 @@ TEST(PrintSM2PrivateKey, PrivateThenPublicSection) {
   key.d = num("01");
   key.publicKey = multiplyBase(Curve::SM2, key.d);
   std::string out;
-  printSM2PrivateKey(out, "SM2私钥", key, "raw");
+  printSM2PrivateKey(out, "SM2私钥", key, outputFormOf("raw"));
   std::string pub;
-  printSM2PublicKey(pub, "SM2私钥 对应公钥", key.publicKey, "raw");
+  printSM2PublicKey(pub, "SM2私钥 对应公钥", key.publicKey, outputFormOf("raw"));
   EXPECT_EQ(out, "\n=== SM2私钥 ===\n私钥D (RAW): " + std::string(62, '0') + "01\n" + pub);
 }
 

@@ -13,6 +13,9 @@
 #include "crypto/ciphers.h"
 #include "der/reader.h"
 #include "crypto/digests.h"
+#include "crypto/pbkdf.h"
+#include "crypto/scrypt.h"
+#include "crypto_support.h"
 #include "der_build.h"
 #include "test_util.h"
 

@@ -1,20 +1,14 @@
 // The certificate section of the sm2-info report.
 #include <gtest/gtest.h>
 
-#include "commands/clock.h"
-#include "commands/sm2_report.h"
+#include "display/sm2_report.h"
 #include "test_util.h"
 
 namespace {
 
-int64_t fixedNow = 0;
-int64_t fixedClock() { return fixedNow; }
-
 class ReportLines : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = clockNow;
-    clockNow = fixedClock;
     cert_.subject = {{"2.5.4.6", "CN"}, {"2.5.4.3", "Test"}};
     cert_.issuer = {{"2.5.4.3", "CA"}};
     cert_.serialNumber = BigInt::fromUint64(4096);
@@ -25,16 +19,15 @@ class ReportLines : public testing::Test {
     cert_.notAfter = DateTime{2049, 12, 31, 23, 59, 59, 480};  // written with +0800
     fixedNow = toUnixSeconds(cert_.notAfter);
   }
-  void TearDown() override { clockNow = saved_; }
 
   std::string lines() {
     std::string out;
-    printCertificateLines(out, cert_);
+    printCertificateLines(out, cert_, fixedNow);
     return out;
   }
 
   ParsedCertificate cert_;
-  ClockFunction saved_ = nullptr;
+  int64_t fixedNow = 0;
 };
 
 TEST_F(ReportLines, AllLinesWithDatesInTheirOwnOffset) {

@@ -1,4 +1,5 @@
 #include "x509/uri_reference.h"
+#include "text/ip_address.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "der/encoding.h"
+#include "text/hex.h"
 
 // Bytes from hex digits; blanks are allowed for readability.
 inline std::vector<uint8_t> unhex(std::string_view text) {

@@ -1,4 +1,5 @@
-// Building DER inputs for the unit tests, with the program's own writer.
+// Building DER inputs for the tests: elements from their parts, on the
+// program's own writer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "der/reader.h"
+#include "der/writer.h"
 
 namespace build {
 
@@ -33,21 +34,26 @@ inline Bytes oid(std::string_view dotted) {
   EXPECT_TRUE(w.addOid(dotted)) << dotted;
   return w.take();
 }
+// An INTEGER in its minimal two's-complement form.
 inline Bytes integer(int64_t v) {
-  der::Writer w;
-  w.addInteger(v);
-  return w.take();
+  Bytes c;
+  for (int shift = 56; shift >= 0; shift -= 8) c.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> shift));
+  while (c.size() > 1 && ((c[0] == 0x00 && (c[1] & 0x80) == 0) || (c[0] == 0xff && (c[1] & 0x80) != 0))) {
+    c.erase(c.begin());
+  }
+  return tlv(der::kInteger, c);
 }
+// A non-negative INTEGER from big-endian bytes (leading zeros dropped, one
+// added before a high bit).
 inline Bytes unsignedInteger(const Bytes& bigEndian) {
-  der::Writer w;
-  w.addUnsignedInteger(bigEndian);
-  return w.take();
+  size_t start = 0;
+  while (start < bigEndian.size() && bigEndian[start] == 0) ++start;
+  Bytes c;
+  if (start == bigEndian.size() || (bigEndian[start] & 0x80) != 0) c.push_back(0);
+  c.insert(c.end(), bigEndian.begin() + static_cast<std::ptrdiff_t>(start), bigEndian.end());
+  return tlv(der::kInteger, c);
 }
-inline Bytes boolean(bool v) {
-  der::Writer w;
-  w.addBoolean(v);
-  return w.take();
-}
+inline Bytes boolean(bool v) { return tlv(der::kBoolean, {static_cast<uint8_t>(v ? 0xff : 0x00)}); }
 inline Bytes null() { return {der::kNull, 0x00}; }
 inline Bytes bits(const Bytes& b, uint8_t unused = 0) {
   der::Writer w;

@@ -1,0 +1,160 @@
+#include "crypto_support.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/modes.h>
+
+#include <memory>
+
+#include "crypto/md2.h"
+
+namespace {
+
+const char* cipherName(BlockCipher c, bool cbc) {
+  switch (c) {
+    case BlockCipher::aes128: return cbc ? "AES-128-CBC" : "AES-128-ECB";
+    case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
+    case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
+    case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
+    case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
+    case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
+    case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
+  }
+  return nullptr;
+}
+
+const char* digestName(HashAlgorithm h) {
+  switch (h) {
+    case HashAlgorithm::md2: return nullptr;
+    case HashAlgorithm::md5: return "MD5";
+    case HashAlgorithm::sha1: return "SHA1";
+    case HashAlgorithm::sha224: return "SHA224";
+    case HashAlgorithm::sha256: return "SHA256";
+    case HashAlgorithm::sha384: return "SHA384";
+    case HashAlgorithm::sha512: return "SHA512";
+    case HashAlgorithm::sha512_224: return "SHA512-224";
+    case HashAlgorithm::sha512_256: return "SHA512-256";
+    case HashAlgorithm::sm3: return "SM3";
+  }
+  return nullptr;
+}
+
+struct CtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+struct CipherFree {
+  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+// An encrypting context without padding.
+Ctx encryptor(BlockCipher c, bool cbc, std::span<const uint8_t> key, std::span<const uint8_t> iv) {
+  const char* name = cipherName(c, cbc);
+  if (name == nullptr || key.size() != keyLength(c) || (cbc && iv.size() != blockSize(c))) return nullptr;
+  if (c == BlockCipher::des || c == BlockCipher::rc2_64) loadLegacyProvider();
+  std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
+  Ctx ctx(EVP_CIPHER_CTX_new());
+  if (!cipher || !ctx ||
+      EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), cbc ? iv.data() : nullptr, nullptr) != 1) {
+    return nullptr;
+  }
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  return ctx;
+}
+
+std::optional<std::vector<uint8_t>> encrypt(BlockCipher c, bool cbc, std::span<const uint8_t> key,
+                                            std::span<const uint8_t> iv, std::span<const uint8_t> data) {
+  Ctx ctx = encryptor(c, cbc, key, iv);
+  if (!ctx || data.size() % blockSize(c) != 0) return std::nullopt;
+  std::vector<uint8_t> out(data.size() + blockSize(c));
+  int n = 0, f = 0;
+  if (EVP_EncryptUpdate(ctx.get(), out.data(), &n, data.data(), static_cast<int>(data.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &f) != 1) {
+    return std::nullopt;
+  }
+  out.resize(static_cast<size_t>(n + f));
+  return out;
+}
+
+void encryptBlock(const unsigned char in[16], unsigned char out[16], const void* key) {
+  int n = 0;
+  EVP_EncryptUpdate(static_cast<EVP_CIPHER_CTX*>(const_cast<void*>(key)), out, &n, in, 16);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key,
+                                               std::span<const uint8_t> iv, std::span<const uint8_t> data) {
+  return encrypt(c, true, key, iv, data);
+}
+
+std::optional<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
+                                               std::span<const uint8_t> data) {
+  return encrypt(c, false, key, {}, data);
+}
+
+std::optional<GcmSealed> gcmEncrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
+                                    std::span<const uint8_t> plaintext, std::span<const uint8_t> aad) {
+  if (blockSize(c) != 16 || nonce.empty()) return std::nullopt;
+  Ctx ctx = encryptor(c, false, key, {});
+  if (!ctx) return std::nullopt;
+  GCM128_CONTEXT* gcm = CRYPTO_gcm128_new(ctx.get(), encryptBlock);
+  if (gcm == nullptr) return std::nullopt;
+  GcmSealed sealed;
+  sealed.ciphertext.resize(plaintext.size());
+  static const uint8_t kNone[1] = {0};
+  CRYPTO_gcm128_setiv(gcm, nonce.data(), nonce.size());
+  const bool ok = (aad.empty() || CRYPTO_gcm128_aad(gcm, aad.data(), aad.size()) == 0) &&
+                  CRYPTO_gcm128_encrypt(gcm, plaintext.empty() ? kNone : plaintext.data(),
+                                        sealed.ciphertext.empty() ? nullptr : sealed.ciphertext.data(),
+                                        plaintext.size()) == 0;
+  CRYPTO_gcm128_tag(gcm, sealed.tag.data(), sealed.tag.size());
+  CRYPTO_gcm128_release(gcm);
+  if (!ok) return std::nullopt;
+  return sealed;
+}
+
+std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize) {
+  std::vector<uint8_t> out(data.begin(), data.end());
+  const size_t n = blockSize - data.size() % blockSize;
+  out.insert(out.end(), n, static_cast<uint8_t>(n));
+  return out;
+}
+
+std::array<uint8_t, 16> md2(std::span<const uint8_t> data) {
+  Md2 h;
+  h.update(data);
+  std::array<uint8_t, 16> out{};
+  h.finish(out);
+  return out;
+}
+
+std::optional<SecureBytes> digest(HashAlgorithm h, std::span<const uint8_t> data) {
+  if (h == HashAlgorithm::md2) {
+    auto d = md2(data);
+    return SecureBytes(d.begin(), d.end());
+  }
+  EVP_MD* md = EVP_MD_fetch(nullptr, digestName(h), nullptr);
+  if (md == nullptr) return std::nullopt;
+  SecureBytes out(static_cast<size_t>(EVP_MD_get_size(md)));
+  static const uint8_t kNone[1] = {0};
+  const bool ok = EVP_Digest(data.empty() ? kNone : data.data(), data.size(), out.data(), nullptr, md, nullptr) == 1;
+  EVP_MD_free(md);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+std::optional<SecureBytes> hmac(HashAlgorithm h, std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  if (h == HashAlgorithm::md2) return std::nullopt;
+  EVP_MD* md = EVP_MD_fetch(nullptr, digestName(h), nullptr);
+  if (md == nullptr) return std::nullopt;
+  SecureBytes out(EVP_MAX_MD_SIZE);
+  unsigned int len = 0;
+  static const uint8_t kNone[1] = {0};
+  const bool ok = HMAC(md, key.empty() ? kNone : key.data(), static_cast<int>(key.size()),
+                       data.empty() ? kNone : data.data(), data.size(), out.data(), &len) != nullptr;
+  EVP_MD_free(md);
+  if (!ok) return std::nullopt;
+  out.resize(len);
+  return out;
+}
