@@ -18,19 +18,6 @@ using Gcm = Owned<GCM128_CONTEXT, CRYPTO_gcm128_release>;
 
 enum class Mode { cbc, ecb };
 
-const char* cipherName(BlockCipher c, Mode m) {
-  const bool cbc = m == Mode::cbc;
-  switch (c) {
-    case BlockCipher::aes128: return cbc ? "AES-128-CBC" : "AES-128-ECB";
-    case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
-    case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
-    case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
-    case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
-    case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
-    case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
-  }
-  return nullptr;
-}
 
 bool needsLegacy(BlockCipher c) { return c == BlockCipher::des || c == BlockCipher::rc2_64; }
 
@@ -39,7 +26,7 @@ bool isGcmCipher(BlockCipher c) {
 }
 
 CipherResult<Cipher> fetchCipher(BlockCipher c, Mode m) {
-  const char* name = cipherName(c, m);
+  const char* name = ossl::cipherName(c, m == Mode::cbc);
   if (name == nullptr) return std::unexpected(CipherFault::rejected);
   initCrypto();
   if (needsLegacy(c) && !loadLegacyProvider()) return std::unexpected(CipherFault::unavailable);
@@ -181,3 +168,20 @@ std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, si
   }
   return data.size() - n;
 }
+
+namespace ossl {
+
+const char* cipherName(BlockCipher c, bool cbc) {
+  switch (c) {
+    case BlockCipher::aes128: return cbc ? "AES-128-CBC" : "AES-128-ECB";
+    case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
+    case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
+    case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
+    case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
+    case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
+    case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
+  }
+  return nullptr;
+}
+
+}  // namespace ossl

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/owned.h"
+#include "crypto/ciphers.h"
 #include "crypto/digests.h"
 
 namespace ossl {
@@ -38,6 +39,10 @@ T* allocated(T* p) {
 inline void require(int result, const char* call) {
   if (result != 1) throw InternalFailure{call};
 }
+
+// OpenSSL's name for a block cipher in CBC or ECB mode; nullptr for RC2 in
+// ECB, which is not offered.
+const char* cipherName(BlockCipher c, bool cbc);
 
 // OpenSSL's name for a hash; nullptr for MD2, which is ours.
 const char* digestName(HashAlgorithm h);

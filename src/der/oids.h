@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace oid {
+namespace oids {
 
 using Oid = std::string_view;
 
@@ -108,4 +108,4 @@ inline constexpr Oid kOrganization = "2.5.4.10";
 inline constexpr Oid kOrganizationalUnit = "2.5.4.11";
 inline constexpr Oid kPostalCode = "2.5.4.17";
 
-}  // namespace oid
+}  // namespace oids

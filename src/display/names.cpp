@@ -18,17 +18,17 @@ struct NamedType {
 
 // Grouped in this order; printed in the reverse one.
 constexpr std::array<NamedType, 7> kGroupedTypes{{
-    {oid::kCountry, "C"},
-    {oid::kProvince, "ST"},
-    {oid::kLocality, "L"},
-    {oid::kStreetAddress, "STREET"},
-    {oid::kPostalCode, "POSTALCODE"},
-    {oid::kOrganization, "O"},
-    {oid::kOrganizationalUnit, "OU"},
+    {oids::kCountry, "C"},
+    {oids::kProvince, "ST"},
+    {oids::kLocality, "L"},
+    {oids::kStreetAddress, "STREET"},
+    {oids::kPostalCode, "POSTALCODE"},
+    {oids::kOrganization, "O"},
+    {oids::kOrganizationalUnit, "OU"},
 }};
 // Only the last value of each of these is printed, and only when not empty.
-constexpr NamedType kCommonName{oid::kCommonName, "CN"};
-constexpr NamedType kSerialNumber{oid::kSerialNumber, "SERIALNUMBER"};
+constexpr NamedType kCommonName{oids::kCommonName, "CN"};
+constexpr NamedType kSerialNumber{oids::kSerialNumber, "SERIALNUMBER"};
 
 const NamedType* namedType(std::string_view type) {
   for (const auto& t : kGroupedTypes) {

@@ -72,14 +72,14 @@ bool parsesAs(der::Bytes bytes, Read read) {
 Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
   der::Status status;
   PrivateKey key{PrivateKeyKind::SM9SignUser, std::nullopt};
-  if (f.algorithm.oid == oid::kSm9Encrypt) {
+  if (f.algorithm.oid == oids::kSm9Encrypt) {
     key.kind = PrivateKeyKind::SM9EncryptUser;
-  } else if (f.algorithm.oid == oid::kSm9) {
+  } else if (f.algorithm.oid == oids::kSm9) {
     const auto& params = f.algorithm.parameters;
     const std::string which = der::Reader(params ? params->encoding : der::Bytes(), status).oid();
     if (status.failed()) return fail(status.message());
-    if (which == oid::kSm9Sign) key.kind = PrivateKeyKind::SM9SignMaster;
-    else if (which == oid::kSm9Encrypt) key.kind = PrivateKeyKind::SM9EncryptMaster;
+    if (which == oids::kSm9Sign) key.kind = PrivateKeyKind::SM9SignMaster;
+    else if (which == oids::kSm9Encrypt) key.kind = PrivateKeyKind::SM9EncryptMaster;
     else return fail("not support yet");
   }
   der::Reader(f.privateKey, status).element();  // one DER element, not used further
@@ -96,7 +96,7 @@ Result<PrivateKey> readCurve25519Key(const PrivateKeyInfoFields& f, PrivateKeyKi
 }
 
 Result<PrivateKey> readEcKey(const PrivateKeyInfoFields& f) {
-  const bool sm2Oid = f.algorithm.oid == oid::kSm2;
+  const bool sm2Oid = f.algorithm.oid == oids::kSm2;
   auto ec = readECPrivateKey(f.privateKey, der::parametersOid(f.algorithm.parameters));
   if (!ec) {
     return std::unexpected(wrap(sm2Oid ? "x509: failed to parse SM2 private key embedded in PKCS#8"
@@ -149,17 +149,17 @@ Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der) {
     return fail(status.message());
   }
   const std::string& algorithm = f.algorithm.oid;
-  if (algorithm == oid::kSm2 || algorithm == oid::kEcPublicKey) return readEcKey(f);
-  if (algorithm == oid::kSm9 || algorithm == oid::kSm9Sign || algorithm == oid::kSm9Encrypt) return readSm9Key(f);
-  if (algorithm == oid::kRsaEncryption) {
+  if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
+  if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return readSm9Key(f);
+  if (algorithm == oids::kRsaEncryption) {
     der::Status pkcs1;
     der::Reader body(f.privateKey, pkcs1);
     readPkcs1Fields(body);
     if (pkcs1.failed()) return fail("x509: failed to parse RSA private key embedded in PKCS#8: " + pkcs1.message());
     return PrivateKey{PrivateKeyKind::RSA, std::nullopt};
   }
-  if (algorithm == oid::kEd25519) return readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519");
-  if (algorithm == oid::kX25519) return readCurve25519Key(f, PrivateKeyKind::X25519, "X25519");
+  if (algorithm == oids::kEd25519) return readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519");
+  if (algorithm == oids::kX25519) return readCurve25519Key(f, PrivateKeyKind::X25519, "X25519");
   return fail("x509: PKCS#8 wrapping contained private key with unknown algorithm: " + algorithm);
 }
 

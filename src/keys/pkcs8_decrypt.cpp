@@ -62,18 +62,18 @@ struct CipherChoice {
 
 std::optional<CipherChoice> lookupCipher(const der::AlgorithmIdentifier& scheme) {
   // The plain SM4 identifier names no mode: parameters (an IV) mean CBC.
-  if (scheme.oid == oid::kSm4) return CipherChoice{BlockCipher::sm4, scheme.parameters ? Mode::cbc : Mode::ecb};
+  if (scheme.oid == oids::kSm4) return CipherChoice{BlockCipher::sm4, scheme.parameters ? Mode::cbc : Mode::ecb};
   struct Row {
     std::string_view oid;
     CipherChoice choice;
   };
   static constexpr Row kRows[] = {
-      {oid::kAes128Cbc, {BlockCipher::aes128, Mode::cbc}}, {oid::kAes192Cbc, {BlockCipher::aes192, Mode::cbc}},
-      {oid::kAes256Cbc, {BlockCipher::aes256, Mode::cbc}}, {oid::kAes128Gcm, {BlockCipher::aes128, Mode::gcm}},
-      {oid::kAes192Gcm, {BlockCipher::aes192, Mode::gcm}}, {oid::kAes256Gcm, {BlockCipher::aes256, Mode::gcm}},
-      {oid::kDesCbc, {BlockCipher::des, Mode::cbc}},       {oid::kDesEde3Cbc, {BlockCipher::desEde3, Mode::cbc}},
-      {oid::kSm4Cbc, {BlockCipher::sm4, Mode::cbc}},       {oid::kSm4Gcm, {BlockCipher::sm4, Mode::gcm}},
-      {oid::kSm4Ecb, {BlockCipher::sm4, Mode::ecb}},
+      {oids::kAes128Cbc, {BlockCipher::aes128, Mode::cbc}}, {oids::kAes192Cbc, {BlockCipher::aes192, Mode::cbc}},
+      {oids::kAes256Cbc, {BlockCipher::aes256, Mode::cbc}}, {oids::kAes128Gcm, {BlockCipher::aes128, Mode::gcm}},
+      {oids::kAes192Gcm, {BlockCipher::aes192, Mode::gcm}}, {oids::kAes256Gcm, {BlockCipher::aes256, Mode::gcm}},
+      {oids::kDesCbc, {BlockCipher::des, Mode::cbc}},       {oids::kDesEde3Cbc, {BlockCipher::desEde3, Mode::cbc}},
+      {oids::kSm4Cbc, {BlockCipher::sm4, Mode::cbc}},       {oids::kSm4Gcm, {BlockCipher::sm4, Mode::gcm}},
+      {oids::kSm4Ecb, {BlockCipher::sm4, Mode::ecb}},
   };
   for (const auto& row : kRows) {
     if (row.oid == scheme.oid) return row.choice;
@@ -84,9 +84,9 @@ std::optional<CipherChoice> lookupCipher(const der::AlgorithmIdentifier& scheme)
 enum class Kdf { pbkdf2, pbkdf2Sm, scrypt };
 
 std::optional<Kdf> lookupKdf(std::string_view algorithm) {
-  if (algorithm == oid::kPbkdf2) return Kdf::pbkdf2;
-  if (algorithm == oid::kPbkdf2Sm) return Kdf::pbkdf2Sm;
-  if (algorithm == oid::kScrypt) return Kdf::scrypt;
+  if (algorithm == oids::kPbkdf2) return Kdf::pbkdf2;
+  if (algorithm == oids::kPbkdf2Sm) return Kdf::pbkdf2Sm;
+  if (algorithm == oids::kScrypt) return Kdf::scrypt;
   return std::nullopt;
 }
 
@@ -96,10 +96,10 @@ std::optional<HashAlgorithm> lookupPrf(std::string_view prf) {
     HashAlgorithm hash;
   };
   static constexpr Row kRows[] = {
-      {oid::kHmacSha1, HashAlgorithm::sha1},         {oid::kHmacSha224, HashAlgorithm::sha224},
-      {oid::kHmacSha256, HashAlgorithm::sha256},     {oid::kHmacSha384, HashAlgorithm::sha384},
-      {oid::kHmacSha512, HashAlgorithm::sha512},     {oid::kHmacSha512_224, HashAlgorithm::sha512_224},
-      {oid::kHmacSha512_256, HashAlgorithm::sha512_256}, {oid::kHmacSm3, HashAlgorithm::sm3},
+      {oids::kHmacSha1, HashAlgorithm::sha1},         {oids::kHmacSha224, HashAlgorithm::sha224},
+      {oids::kHmacSha256, HashAlgorithm::sha256},     {oids::kHmacSha384, HashAlgorithm::sha384},
+      {oids::kHmacSha512, HashAlgorithm::sha512},     {oids::kHmacSha512_224, HashAlgorithm::sha512_224},
+      {oids::kHmacSha512_256, HashAlgorithm::sha512_256}, {oids::kHmacSm3, HashAlgorithm::sm3},
   };
   for (const auto& row : kRows) {
     if (row.oid == prf) return row.hash;
@@ -278,9 +278,9 @@ struct Pbes1Scheme {
 };
 
 constexpr Pbes1Scheme kPbes1Schemes[] = {
-    {oid::kPbeMd2Des, HashAlgorithm::md2, BlockCipher::des},   {oid::kPbeMd2Rc2, HashAlgorithm::md2, BlockCipher::rc2_64},
-    {oid::kPbeMd5Des, HashAlgorithm::md5, BlockCipher::des},   {oid::kPbeMd5Rc2, HashAlgorithm::md5, BlockCipher::rc2_64},
-    {oid::kPbeSha1Des, HashAlgorithm::sha1, BlockCipher::des}, {oid::kPbeSha1Rc2, HashAlgorithm::sha1, BlockCipher::rc2_64},
+    {oids::kPbeMd2Des, HashAlgorithm::md2, BlockCipher::des},   {oids::kPbeMd2Rc2, HashAlgorithm::md2, BlockCipher::rc2_64},
+    {oids::kPbeMd5Des, HashAlgorithm::md5, BlockCipher::des},   {oids::kPbeMd5Rc2, HashAlgorithm::md5, BlockCipher::rc2_64},
+    {oids::kPbeSha1Des, HashAlgorithm::sha1, BlockCipher::des}, {oids::kPbeSha1Rc2, HashAlgorithm::sha1, BlockCipher::rc2_64},
 };
 
 // PBEParameter { salt OCTET STRING, iterationCount INTEGER }; key and IV are
@@ -321,7 +321,7 @@ Result<SecureBytes> decryptPrivateKeyInfo(std::span<const uint8_t> input, std::s
   const der::Bytes encryptedData = body.octetString();
   if (status.failed()) return failWith(firstPemBlock(input) ? kPemInput : kNotEncryptedKey);
 
-  if (algorithm.oid == oid::kPbes2 || algorithm.oid == oid::kPbes2Sm) {
+  if (algorithm.oid == oids::kPbes2 || algorithm.oid == oids::kPbes2Sm) {
     return decryptPbes2(algorithm, encryptedData, password);
   }
   for (const auto& scheme : kPbes1Schemes) {

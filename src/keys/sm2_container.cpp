@@ -43,13 +43,13 @@ Layout readLayout(der::Reader& input) {
 }
 
 Result<void> checkTypes(const Layout& layout) {
-  if (layout.certificateContentType != oid::kSm2Data) {
+  if (layout.certificateContentType != oids::kSm2Data) {
     return fail("cfca: unsupported content type oid <" + layout.certificateContentType + ">");
   }
-  if (layout.keyContentType != oid::kSm2Data) {
+  if (layout.keyContentType != oids::kSm2Data) {
     return fail("cfca: unsupported content type oid <" + layout.keyContentType + ">");
   }
-  if (layout.algorithm != oid::kSm4 && layout.algorithm != oid::kSm4Cbc) {
+  if (layout.algorithm != oids::kSm4 && layout.algorithm != oids::kSm4Cbc) {
     return fail("cfca: unsupported algorithm <" + layout.algorithm + ">");
   }
   return {};

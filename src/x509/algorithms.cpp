@@ -17,20 +17,20 @@ struct SignatureEntry {
 
 // RSASSA-PSS and Ed25519 are identified with their parameters (below).
 constexpr std::array<SignatureEntry, 14> kSignatures = {{
-    {oid::kMd2WithRsa, Id::MD2WithRSA, ""},
-    {oid::kMd5WithRsa, Id::MD5WithRSA, "MD5-RSA"},
-    {oid::kSha1WithRsa, Id::SHA1WithRSA, "SHA1-RSA"},
-    {oid::kSha1WithRsaOiw, Id::SHA1WithRSA, "SHA1-RSA"},
-    {oid::kSha256WithRsa, Id::SHA256WithRSA, "SHA256-RSA"},
-    {oid::kSha384WithRsa, Id::SHA384WithRSA, "SHA384-RSA"},
-    {oid::kSha512WithRsa, Id::SHA512WithRSA, "SHA512-RSA"},
-    {oid::kDsaWithSha1, Id::DSAWithSHA1, "DSA-SHA1"},
-    {oid::kDsaWithSha256, Id::DSAWithSHA256, "DSA-SHA256"},
-    {oid::kEcdsaWithSha1, Id::ECDSAWithSHA1, "ECDSA-SHA1"},
-    {oid::kEcdsaWithSha256, Id::ECDSAWithSHA256, "ECDSA-SHA256"},
-    {oid::kEcdsaWithSha384, Id::ECDSAWithSHA384, "ECDSA-SHA384"},
-    {oid::kEcdsaWithSha512, Id::ECDSAWithSHA512, "ECDSA-SHA512"},
-    {oid::kSm2WithSm3, Id::SM2WithSM3, ""},
+    {oids::kMd2WithRsa, Id::MD2WithRSA, ""},
+    {oids::kMd5WithRsa, Id::MD5WithRSA, "MD5-RSA"},
+    {oids::kSha1WithRsa, Id::SHA1WithRSA, "SHA1-RSA"},
+    {oids::kSha1WithRsaOiw, Id::SHA1WithRSA, "SHA1-RSA"},
+    {oids::kSha256WithRsa, Id::SHA256WithRSA, "SHA256-RSA"},
+    {oids::kSha384WithRsa, Id::SHA384WithRSA, "SHA384-RSA"},
+    {oids::kSha512WithRsa, Id::SHA512WithRSA, "SHA512-RSA"},
+    {oids::kDsaWithSha1, Id::DSAWithSHA1, "DSA-SHA1"},
+    {oids::kDsaWithSha256, Id::DSAWithSHA256, "DSA-SHA256"},
+    {oids::kEcdsaWithSha1, Id::ECDSAWithSHA1, "ECDSA-SHA1"},
+    {oids::kEcdsaWithSha256, Id::ECDSAWithSHA256, "ECDSA-SHA256"},
+    {oids::kEcdsaWithSha384, Id::ECDSAWithSHA384, "ECDSA-SHA384"},
+    {oids::kEcdsaWithSha512, Id::ECDSAWithSHA512, "ECDSA-SHA512"},
+    {oids::kSm2WithSm3, Id::SM2WithSM3, ""},
 }};
 
 struct PublicKeyEntry {
@@ -39,11 +39,11 @@ struct PublicKeyEntry {
 };
 
 constexpr std::array<PublicKeyEntry, 5> kPublicKeys = {{
-    {oid::kRsaEncryption, PublicKeyAlgorithmId::RSA},
-    {oid::kDsa, PublicKeyAlgorithmId::DSA},
-    {oid::kEcPublicKey, PublicKeyAlgorithmId::ECDSA},
-    {oid::kSm2, PublicKeyAlgorithmId::ECDSA},
-    {oid::kEd25519, PublicKeyAlgorithmId::Ed25519},
+    {oids::kRsaEncryption, PublicKeyAlgorithmId::RSA},
+    {oids::kDsa, PublicKeyAlgorithmId::DSA},
+    {oids::kEcPublicKey, PublicKeyAlgorithmId::ECDSA},
+    {oids::kSm2, PublicKeyAlgorithmId::ECDSA},
+    {oids::kEd25519, PublicKeyAlgorithmId::Ed25519},
 }};
 
 struct PssVariant {
@@ -53,9 +53,9 @@ struct PssVariant {
 };
 
 constexpr std::array<PssVariant, 3> kPssVariants = {{
-    {oid::kSha256, 32, Id::SHA256WithRSAPSS},
-    {oid::kSha384, 48, Id::SHA384WithRSAPSS},
-    {oid::kSha512, 64, Id::SHA512WithRSAPSS},
+    {oids::kSha256, 32, Id::SHA256WithRSAPSS},
+    {oids::kSha384, 48, Id::SHA384WithRSAPSS},
+    {oids::kSha512, 64, Id::SHA512WithRSAPSS},
 }};
 
 // Faults here are never shown: any of them makes the algorithm Unknown.
@@ -93,7 +93,7 @@ std::string oidWithNullParameters(const der::Reader& in, const der::Element& e) 
 std::string mgf1Hash(const der::Reader& in, const der::Element& e) {
   if (e.tag != der::kSequence) in.status().refuse(std::string(kNotRecognised));
   der::Reader mgf = in.over(e.content);
-  if (mgf.oid() != oid::kMgf1) mgf.status().refuse(std::string(kNotRecognised));
+  if (mgf.oid() != oids::kMgf1) mgf.status().refuse(std::string(kNotRecognised));
   std::string hash = oidWithNullParameters(mgf, mgf.element());
   if (!mgf.atEnd()) mgf.status().refuse(std::string(kNotRecognised));
   return hash;
@@ -126,8 +126,8 @@ SignatureAlgorithmId identifyPss(const std::optional<der::Element>& parameters) 
 
 SignatureAlgorithmId identifySignatureAlgorithm(std::string_view algorithm,
                                                 const std::optional<der::Element>& parameters) {
-  if (algorithm == oid::kEd25519) return parameters ? Id::Unknown : Id::PureEd25519;
-  if (algorithm == oid::kRsaPss) return identifyPss(parameters);
+  if (algorithm == oids::kEd25519) return parameters ? Id::Unknown : Id::PureEd25519;
+  if (algorithm == oids::kRsaPss) return identifyPss(parameters);
   for (const auto& s : kSignatures) {
     if (algorithm == s.oid) return s.id;
   }

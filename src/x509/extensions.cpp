@@ -192,16 +192,16 @@ struct Decoder {
 };
 
 constexpr Decoder kDecoders[] = {
-    {oid::kBasicConstraints, "x509: invalid basic constraints", basicConstraints},
-    {oid::kSubjectAltName, "x509: invalid subject alternative names", subjectAltName},
-    {oid::kSubjectKeyId, "x509: invalid subject key identifier", subjectKeyId},
-    {oid::kKeyUsage, "x509: invalid key usage", keyUsage},
-    {oid::kExtKeyUsage, "x509: invalid extended key usages", extKeyUsage},
-    {oid::kCertificatePolicies, "x509: invalid certificate policies", certificatePolicies},
-    {oid::kCrlDistributionPoints, "x509: invalid CRL distribution points", crlDistributionPoints},
-    {oid::kAuthorityKeyId, "x509: invalid authority key identifier", authorityKeyId},
-    {oid::kAuthorityInfoAccess, "x509: invalid authority info access", authorityInfoAccess},
-    {oid::kNameConstraints, "x509: invalid NameConstraints extension", nameConstraints},
+    {oids::kBasicConstraints, "x509: invalid basic constraints", basicConstraints},
+    {oids::kSubjectAltName, "x509: invalid subject alternative names", subjectAltName},
+    {oids::kSubjectKeyId, "x509: invalid subject key identifier", subjectKeyId},
+    {oids::kKeyUsage, "x509: invalid key usage", keyUsage},
+    {oids::kExtKeyUsage, "x509: invalid extended key usages", extKeyUsage},
+    {oids::kCertificatePolicies, "x509: invalid certificate policies", certificatePolicies},
+    {oids::kCrlDistributionPoints, "x509: invalid CRL distribution points", crlDistributionPoints},
+    {oids::kAuthorityKeyId, "x509: invalid authority key identifier", authorityKeyId},
+    {oids::kAuthorityInfoAccess, "x509: invalid authority info access", authorityInfoAccess},
+    {oids::kNameConstraints, "x509: invalid NameConstraints extension", nameConstraints},
 };
 
 }  // namespace

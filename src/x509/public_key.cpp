@@ -87,11 +87,11 @@ Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parame
 Result<CertificatePublicKey> decodePublicKey(std::string_view algorithmOid,
                                              const std::optional<der::Element>& parameters,
                                              der::Bytes keyOctets) {
-  if (algorithmOid == oid::kRsaEncryption) return decodeRsa(parameters, keyOctets);
-  if (algorithmOid == oid::kEcPublicKey) return decodeEc(parameters, keyOctets);
-  if (algorithmOid == oid::kSm2) return decodeSm2(parameters, keyOctets);
-  if (algorithmOid == oid::kEd25519) return decodeEd25519(parameters, keyOctets);
-  if (algorithmOid == oid::kDsa) return decodeDsa(parameters, keyOctets);
+  if (algorithmOid == oids::kRsaEncryption) return decodeRsa(parameters, keyOctets);
+  if (algorithmOid == oids::kEcPublicKey) return decodeEc(parameters, keyOctets);
+  if (algorithmOid == oids::kSm2) return decodeSm2(parameters, keyOctets);
+  if (algorithmOid == oids::kEd25519) return decodeEd25519(parameters, keyOctets);
+  if (algorithmOid == oids::kDsa) return decodeDsa(parameters, keyOctets);
   return Result<CertificatePublicKey>(std::in_place);  // no key
 }
 
@@ -111,7 +111,7 @@ std::optional<std::vector<uint8_t>> encodeSubjectPublicKeyInfo(const ECPublicKey
   der::Writer w;
   w.addConstructed(der::kSequence, [&](der::Writer& spki) {
     spki.addConstructed(der::kSequence, [&](der::Writer& algorithm) {
-      algorithm.addOid(oid::kEcPublicKey);
+      algorithm.addOid(oids::kEcPublicKey);
       algorithm.addOid(curveOid(key.curve));
     });
     spki.addBitString(uncompressedPoint(key, coordinateBytes(key.curve)));

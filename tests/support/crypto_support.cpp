@@ -4,55 +4,21 @@
 #include <openssl/hmac.h>
 #include <openssl/modes.h>
 
-#include <memory>
-
+#include "crypto/init.h"
 #include "crypto/md2.h"
+#include "crypto/ossl.h"
 
 namespace {
 
-const char* cipherName(BlockCipher c, bool cbc) {
-  switch (c) {
-    case BlockCipher::aes128: return cbc ? "AES-128-CBC" : "AES-128-ECB";
-    case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
-    case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
-    case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
-    case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
-    case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
-    case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
-  }
-  return nullptr;
-}
-
-const char* digestName(HashAlgorithm h) {
-  switch (h) {
-    case HashAlgorithm::md2: return nullptr;
-    case HashAlgorithm::md5: return "MD5";
-    case HashAlgorithm::sha1: return "SHA1";
-    case HashAlgorithm::sha224: return "SHA224";
-    case HashAlgorithm::sha256: return "SHA256";
-    case HashAlgorithm::sha384: return "SHA384";
-    case HashAlgorithm::sha512: return "SHA512";
-    case HashAlgorithm::sha512_224: return "SHA512-224";
-    case HashAlgorithm::sha512_256: return "SHA512-256";
-    case HashAlgorithm::sm3: return "SM3";
-  }
-  return nullptr;
-}
-
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-struct CipherFree {
-  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
-};
-using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+using Ctx = ossl::CipherCtx;
 
 // An encrypting context without padding.
 Ctx encryptor(BlockCipher c, bool cbc, std::span<const uint8_t> key, std::span<const uint8_t> iv) {
-  const char* name = cipherName(c, cbc);
+  initCrypto();
+  const char* name = ossl::cipherName(c, cbc);
   if (name == nullptr || key.size() != keyLength(c) || (cbc && iv.size() != blockSize(c))) return nullptr;
   if (c == BlockCipher::des || c == BlockCipher::rc2_64) loadLegacyProvider();
-  std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
+  ossl::Cipher cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!cipher || !ctx ||
       EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), cbc ? iv.data() : nullptr, nullptr) != 1) {
@@ -134,7 +100,8 @@ std::optional<SecureBytes> digest(HashAlgorithm h, std::span<const uint8_t> data
     auto d = md2(data);
     return SecureBytes(d.begin(), d.end());
   }
-  EVP_MD* md = EVP_MD_fetch(nullptr, digestName(h), nullptr);
+  initCrypto();
+  EVP_MD* md = EVP_MD_fetch(nullptr, ossl::digestName(h), nullptr);
   if (md == nullptr) return std::nullopt;
   SecureBytes out(static_cast<size_t>(EVP_MD_get_size(md)));
   static const uint8_t kNone[1] = {0};
@@ -146,7 +113,8 @@ std::optional<SecureBytes> digest(HashAlgorithm h, std::span<const uint8_t> data
 
 std::optional<SecureBytes> hmac(HashAlgorithm h, std::span<const uint8_t> key, std::span<const uint8_t> data) {
   if (h == HashAlgorithm::md2) return std::nullopt;
-  EVP_MD* md = EVP_MD_fetch(nullptr, digestName(h), nullptr);
+  initCrypto();
+  EVP_MD* md = EVP_MD_fetch(nullptr, ossl::digestName(h), nullptr);
   if (md == nullptr) return std::nullopt;
   SecureBytes out(EVP_MAX_MD_SIZE);
   unsigned int len = 0;

@@ -1,0 +1,38 @@
+# Checks the layering of src/: each folder includes only itself and the
+# folders below it, and only src/crypto includes OpenSSL. Run as a test:
+#   cmake -DSOURCE_DIR=<repository> -P tests/check_layers.cmake
+set(layers base text os der crypto x509 keys display commands)
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+set(faults "")
+foreach(file IN LISTS files)
+  if(file STREQUAL "main.cpp")
+    list(LENGTH layers level)  # above every folder
+    set(folder "")
+  else()
+    string(REGEX REPLACE "/.*" "" folder "${file}")
+    list(FIND layers "${folder}" level)
+    if(level EQUAL -1)
+      list(APPEND faults "src/${file}: folder ${folder} is not in the list of layers")
+      continue()
+    endif()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^#include [<\"]")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "^#include <openssl/" AND NOT folder STREQUAL "crypto")
+      list(APPEND faults "src/${file}: includes OpenSSL (${line}), which only src/crypto may")
+    elseif(line MATCHES "^#include \"([a-z0-9_]+)/")
+      list(FIND layers "${CMAKE_MATCH_1}" included)
+      if(included EQUAL -1 OR included GREATER level)
+        list(APPEND faults "src/${file}: ${line} reaches above its layer")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "layering faults:\n${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "layering: ${count} files checked")
