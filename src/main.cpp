@@ -8,6 +8,7 @@
 
 #include "commands/commands.h"
 #include "platform/console.h"
+#include "platform/console_owner.h"
 
 #ifndef TAVRIK_DEFAULT_PASSWORD
 #error "TAVRIK_DEFAULT_PASSWORD must be set by the build"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
   writeStdout(out);
+  holdOwnConsole();  // a window of its own (double-clicked) stays open until a key is pressed
   return status;
 }
 #endif
