@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct OwnerCase {
@@ -9,6 +12,9 @@ struct OwnerCase {
   ConsoleView view;
   bool ownsAlone;
 };
+
+// Prints a case by its name in gtest's messages.
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
 
 class OwnsConsoleAlone : public testing::TestWithParam<OwnerCase> {};
 
