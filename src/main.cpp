@@ -7,6 +7,7 @@
 #include "commands/command_line.h"
 #include "crypto/secure_bytes.h"
 #include "os/console.h"
+#include "os/console_owner.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = utf8Arguments(argc, argv);
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     writeStderr("错误: 写入标准输出失败: " + written.error().message + "\n");
     return 1;
   }
+  holdOwnConsole();  // a window of its own (double-clicked) stays open until a key is pressed
   return status;
 }

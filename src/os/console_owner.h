@@ -1,0 +1,29 @@
+// A console program started from Explorer (double-clicked) gets a console
+// window of its own, which Windows closes the moment the program ends: the
+// user sees a flash and nothing to read. When the console is tavrik's alone,
+// it says that it is a command-line tool and waits for a key before ending.
+// A run from a shell shares the shell's console, and output to a pipe or a
+// file is no console at all: those runs are left exactly as they are.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// What a program can know of its console at the end of a run.
+struct ConsoleView {
+  bool stdoutIsConsole = false;   // standard output is a console (not a pipe, a file or nothing)
+  uint32_t attachedProcesses = 0; // processes attached to that console, this one included; 0 when unknown
+};
+
+// Whether the console belongs to this program alone: its output went to the
+// console and no other process, such as the shell that started it, shares it.
+bool ownsConsoleAlone(const ConsoleView& view);
+
+// The line shown before waiting, in the language of the rest of the program.
+inline constexpr std::string_view kOwnConsoleNotice =
+    "tavrik 是命令行工具，请在 cmd 或 PowerShell 中运行。按任意键关闭窗口。\n";
+
+// On Windows, when ownsConsoleAlone holds for this process: writes
+// kOwnConsoleNotice to the console and waits for a key. Elsewhere, and in
+// every other case, it does nothing.
+void holdOwnConsole();
