@@ -119,7 +119,7 @@ def main():
                "Encrypted key files made by `bench/make_kdf_inputs.py` that ask for as much work as the",
                "limits allow, and some that ask for more; none opens (no password fits), so each run is",
                "its key derivation and the failed decryption after it. The estimate is the tool's own",
-               "(`src/inputs/kdf_limits.h`), against the limit of 12 s; refused files stop before any",
+               "(`src/keys/kdf_limits.h`), against the limit of 12 s; refused files stop before any",
                "derivation. Wall time and peak memory are the largest over the runs.", "",
                "| file | runs | estimate | tavrik ms | tavrik MiB |", "|---|---|---|---|---|"]
         print()
