@@ -2,7 +2,6 @@
 #include "commands/commands.h"
 #include "display/keys.h"
 #include "display/names.h"
-#include "text/quote.h"
 #include "x509/certificate.h"
 
 int cmdCertPubKey(const Options& options, std::string& out) {
@@ -15,7 +14,7 @@ int cmdCertPubKey(const Options& options, std::string& out) {
     out += "错误: 解析证书失败: " + cert.error().message + "\n";
     return 1;
   }
-  out += "文件: " + escapeControls(options.filePath) + "\n";
+  printFileLine(out, options.filePath);
   out += "证书主题: " + displayString(cert->subject) + "\n";
   out += "证书颁发者: " + displayString(cert->issuer) + "\n";
   out += "有效期: " + formatDate(cert->notBefore) + " ~ " + formatDate(cert->notAfter) + "\n";

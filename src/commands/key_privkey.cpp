@@ -1,8 +1,8 @@
 // key-privkey: the SM2 private key of a PKCS#8 key file.
 #include "commands/commands.h"
 #include "display/keys.h"
+#include "display/names.h"
 #include "keys/key_file.h"
-#include "text/quote.h"
 
 int cmdKeyPrivKey(const Options& options, std::string& out) {
   if (options.filePath.empty()) {
@@ -14,7 +14,7 @@ int cmdKeyPrivKey(const Options& options, std::string& out) {
     out += "错误: " + key.error().message + "\n";
     return 1;
   }
-  out += "文件: " + escapeControls(options.filePath) + "\n";
+  printFileLine(out, options.filePath);
   printSM2PrivateKey(out, "SM2私钥(从.key文件导出)", *key, outputFormOf(options.outputFormat));
   return 0;
 }

@@ -3,13 +3,12 @@
 #include "commands/open_container.h"
 #include "display/keys.h"
 #include "display/names.h"
-#include "text/quote.h"
 
 namespace {
 
 // The two lines before the key: the file and the certificate's subject.
 void printHeader(std::string& out, const Options& options, const SM2Container& container) {
-  out += "文件: " + escapeControls(options.filePath) + "\n";
+  printFileLine(out, options.filePath);
   out += "证书主题: " + displayString(container.certificate.subject) + "\n";
 }
 

@@ -18,7 +18,6 @@ using Gcm = Owned<GCM128_CONTEXT, CRYPTO_gcm128_release>;
 
 enum class Mode { cbc, ecb };
 
-
 bool needsLegacy(BlockCipher c) { return c == BlockCipher::des || c == BlockCipher::rc2_64; }
 
 bool isGcmCipher(BlockCipher c) {
@@ -56,7 +55,7 @@ CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, std::s
 CipherResult<SecureBytes> decryptBlocks(BlockCipher c, Mode m, std::span<const uint8_t> key,
                                         std::span<const uint8_t> iv, std::span<const uint8_t> data) {
   const size_t bs = blockSize(c);
-  const auto length = narrowed<int>(data.size() + bs);
+  const auto length = narrowed<int>(data.size());
   if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 || !length) {
     return std::unexpected(CipherFault::rejected);
   }
@@ -65,7 +64,7 @@ CipherResult<SecureBytes> decryptBlocks(BlockCipher c, Mode m, std::span<const u
   SecureBytes out(data.size() + bs);
   int n = 0;
   int f = 0;
-  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), *length - static_cast<int>(bs)) != 1 ||
+  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), *length) != 1 ||
       EVP_CipherFinal_ex(ctx->get(), out.data() + n, &f) != 1) {
     ERR_clear_error();
     return std::unexpected(CipherFault::rejected);

@@ -15,11 +15,14 @@ AlgorithmIdentifier readAlgorithmIdentifier(Reader& in) {
   return readAlgorithmIdentifierContents(contents);
 }
 
+Reader parametersReader(const std::optional<Element>& parameters, Status& status) {
+  return Reader(parameters ? parameters->encoding : Bytes(), status);
+}
+
 std::optional<std::string> parametersOid(const std::optional<Element>& parameters) {
   if (!parameters || parameters->tag != kOid) return std::nullopt;
   Status status;
-  Reader r(parameters->encoding, status);
-  std::string oid = r.oid();
+  std::string oid = parametersReader(parameters, status).oid();
   if (status.failed()) return std::nullopt;
   return oid;
 }

@@ -24,6 +24,10 @@ AlgorithmIdentifier readAlgorithmIdentifierContents(Reader& contents, std::strin
 // SEQUENCE { algorithm OBJECT IDENTIFIER, parameters ANY OPTIONAL }.
 AlgorithmIdentifier readAlgorithmIdentifier(Reader& in);
 
+// A reader over the parameters element itself, tag included (empty when they
+// are absent), sharing `status`.
+Reader parametersReader(const std::optional<Element>& parameters, Status& status);
+
 // The parameters when they are an OBJECT IDENTIFIER (a named curve), else
 // nullopt.
 std::optional<std::string> parametersOid(const std::optional<Element>& parameters);

@@ -7,6 +7,7 @@
 #include "der/strings.h"
 #include "der/writer.h"
 #include "text/hex.h"
+#include "text/quote.h"
 #include "text/utf8.h"
 
 namespace {
@@ -120,4 +121,10 @@ std::string displayString(const DistinguishedName& name) {
     if (i > 0) out += ',';
   }
   return out;
+}
+
+void printFileLine(std::string& out, std::string_view path) {
+  out += "文件: ";
+  out += escapeControls(path);
+  out += '\n';
 }

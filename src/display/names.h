@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "x509/name.h"
+
+// The "文件:" line: the path as given, its control characters escaped so that
+// a name chosen by someone else cannot break the line or reach the terminal.
+void printFileLine(std::string& out, std::string_view path);
 
 // The text printed for a subject or an issuer: the attributes with short
 // names grouped and escaped, the others as "oid=#hex", last one first.

@@ -67,6 +67,15 @@ bool parsesAs(der::Bytes bytes, Read read) {
   return status.ok();
 }
 
+// The error for bytes that do not read as the format asked for: when they
+// are `other` or a PKCS#1 key, that format is named; else `otherwise`.
+template <class Read>
+std::unexpected<Error> wrongFormatOr(der::Bytes bytes, Read other, std::string_view otherName, std::string otherwise) {
+  if (parsesAs(bytes, other)) return wrongFormat(otherName);
+  if (parsesAs(bytes, readPkcs1Fields)) return wrongFormat(kPKCS1Form);
+  return fail(std::move(otherwise));
+}
+
 // The key of one of the SM9 OIDs: the generic one names the master key's
 // kind in its parameters.
 Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
@@ -75,8 +84,7 @@ Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
   if (f.algorithm.oid == oids::kSm9Encrypt) {
     key.kind = PrivateKeyKind::SM9EncryptUser;
   } else if (f.algorithm.oid == oids::kSm9) {
-    const auto& params = f.algorithm.parameters;
-    const std::string which = der::Reader(params ? params->encoding : der::Bytes(), status).oid();
+    const std::string which = der::parametersReader(f.algorithm.parameters, status).oid();
     if (status.failed()) return fail(status.message());
     if (which == oids::kSm9Sign) key.kind = PrivateKeyKind::SM9SignMaster;
     else if (which == oids::kSm9Encrypt) key.kind = PrivateKeyKind::SM9EncryptMaster;
@@ -125,9 +133,7 @@ Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::o
   der::Reader in(der, status);
   const ECPrivateKeyFields f = readSec1Fields(in);
   if (status.failed()) {
-    if (parsesAs(der, readPkcs8Fields)) return wrongFormat(kPKCS8Form);
-    if (parsesAs(der, readPkcs1Fields)) return wrongFormat(kPKCS1Form);
-    return fail("x509: failed to parse EC private key: " + status.message());
+    return wrongFormatOr(der, readPkcs8Fields, kPKCS8Form, "x509: failed to parse EC private key: " + status.message());
   }
   if (f.version != 1) return fail("x509: unknown EC private key version " + std::to_string(f.version));
   const std::optional<std::string>& named = curveHint ? curveHint : f.curve;
@@ -143,11 +149,7 @@ Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der) {
   der::Status status;
   der::Reader in(der, status);
   const PrivateKeyInfoFields f = readPkcs8Fields(in);
-  if (status.failed()) {
-    if (parsesAs(der, readSec1Fields)) return wrongFormat(kECForm);
-    if (parsesAs(der, readPkcs1Fields)) return wrongFormat(kPKCS1Form);
-    return fail(status.message());
-  }
+  if (status.failed()) return wrongFormatOr(der, readSec1Fields, kECForm, status.message());
   const std::string& algorithm = f.algorithm.oid;
   if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
   if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return readSm9Key(f);

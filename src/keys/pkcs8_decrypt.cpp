@@ -48,7 +48,7 @@ std::unexpected<Error> derivationWorkOverLimit() {
 
 // The parameters element as a reader over the SEQUENCE it must be.
 der::Reader parametersSequence(der::Status& status, const std::optional<der::Element>& parameters) {
-  return der::Reader(parameters ? parameters->encoding : der::Bytes(), status).enter(der::kSequence);
+  return der::parametersReader(parameters, status).enter(der::kSequence);
 }
 
 // ---- PBES2 tables ----
@@ -211,7 +211,7 @@ std::unexpected<Error> cipherFailure(CipherFault fault) {
 Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Element>& parameters, der::Bytes key,
                                der::Bytes data) {
   der::Status status;
-  const der::Bytes iv = der::Reader(parameters ? parameters->encoding : der::Bytes(), status).octetString();
+  const der::Bytes iv = der::parametersReader(parameters, status).octetString();
   if (status.failed()) return failWith(kDecryptionError);
   auto plain = cbcDecrypt(cipher, key, iv, data);
   if (!plain) return cipherFailure(plain.error());

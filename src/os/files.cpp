@@ -52,34 +52,43 @@ size_t sizeHint(std::FILE* f) {
   return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxInputBytes));
 }
 
+// "open x: reason", the path's control characters escaped.
+std::unexpected<Error> readFailure(std::string_view operation, const std::string& path, std::string_view reason) {
+  std::string m(operation);
+  m += ' ';
+  m += escapeControls(path);
+  m += ": ";
+  m += reason;
+  return fail(std::move(m));
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-  const std::string shown = escapeControls(path);
   errno = 0;
   File f(openForReading(path));
   if (!f) {
     const int openError = errno;
 #ifdef _WIN32
-    if (isDirectory(path)) return fail("read " + shown + ": " + std::strerror(EISDIR));
+    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR));
 #endif
-    return fail("open " + shown + ": " + std::strerror(openError));
+    return readFailure("open", path, std::strerror(openError));
   }
   std::vector<uint8_t> data;
   constexpr size_t kChunk = 64 * 1024;
   data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
     size_t have = data.size();
-    if (have > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
+    if (have > kMaxInputBytes) return readFailure("read", path, "input exceeds the 64 MiB limit");
     data.resize(have + kChunk);
     size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
     data.resize(have + got);
     if (got < kChunk) {
-      if (std::ferror(f.get())) return fail("read " + shown + ": " + std::strerror(errno));
+      if (std::ferror(f.get())) return readFailure("read", path, std::strerror(errno));
       if (std::feof(f.get())) break;
     }
   }
-  if (data.size() > kMaxInputBytes) return fail("read " + shown + ": input exceeds the 64 MiB limit");
+  if (data.size() > kMaxInputBytes) return readFailure("read", path, "input exceeds the 64 MiB limit");
   return data;
 }
 
