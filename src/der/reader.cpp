@@ -90,11 +90,6 @@ void Status::refuse(std::string message) {
   words_ = std::move(message);
 }
 
-Result<void> Status::result() const {
-  if (failed_) return fail(message());
-  return {};
-}
-
 namespace {
 
 // Splits the next element off `data`; `expected` 0 accepts any tag.

@@ -117,7 +117,6 @@ class Status {
     if (failed_) return fail(message());
     return value;
   }
-  Result<void> result() const;
 
  private:
   bool failed_ = false;
