@@ -35,7 +35,7 @@ BigInt& BigInt::operator=(BigInt&& other) noexcept {
   return *this;
 }
 
-BigInt BigInt::fromUnsigned(std::span<const uint8_t> be) {
+BigInt BigInt::fromUnsigned(Bytes be) {
   BigInt r;
   const auto length = narrowed<int>(be.size());
   if (!length) throw std::bad_alloc();  // larger than any buffer OpenSSL takes
@@ -43,7 +43,7 @@ BigInt BigInt::fromUnsigned(std::span<const uint8_t> be) {
   return r;
 }
 
-BigInt BigInt::fromSigned(std::span<const uint8_t> tc) {
+BigInt BigInt::fromSigned(Bytes tc) {
   if (tc.empty() || (tc[0] & 0x80) == 0) return fromUnsigned(tc);
   // Negative: the magnitude is the two's complement of the bytes.
   std::vector<uint8_t> mag(tc.begin(), tc.end());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 struct bignum_st;
 
 class BigInt {
@@ -19,9 +21,9 @@ class BigInt {
   BigInt& operator=(BigInt&& other) noexcept;
 
   // Unsigned big-endian magnitude; leading zero bytes are allowed.
-  static BigInt fromUnsigned(std::span<const uint8_t> bigEndian);
+  static BigInt fromUnsigned(Bytes bigEndian);
   // Two's-complement big-endian, as a DER INTEGER holds it (empty gives 0).
-  static BigInt fromSigned(std::span<const uint8_t> twosComplement);
+  static BigInt fromSigned(Bytes twosComplement);
   static BigInt fromUint64(uint64_t value);
 
   bool isZero() const;

@@ -37,38 +37,34 @@ CipherResult<Cipher> fetchCipher(BlockCipher c, Mode m) {
   return cipher;
 }
 
-// A context keyed for one direction, padding off.
-CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, std::span<const uint8_t> key,
-                                     std::span<const uint8_t> iv) {
+// A context keyed for one direction, padding off. The caller has checked the
+// key and IV lengths, so OpenSSL refusing them is OpenSSL's fault.
+CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, Bytes key, Bytes iv) {
   auto cipher = fetchCipher(c, m);
   if (!cipher) return std::unexpected(cipher.error());
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher->get(), key.data(), m == Mode::cbc ? iv.data() : nullptr,
-                                 encrypt ? 1 : 0, nullptr) != 1) {
-    ERR_clear_error();
-    return std::unexpected(CipherFault::rejected);
-  }
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  CipherCtx ctx(ossl::allocated(EVP_CIPHER_CTX_new()));
+  ossl::require(EVP_CipherInit_ex2(ctx.get(), cipher->get(), key.data(), m == Mode::cbc ? iv.data() : nullptr,
+                                   encrypt ? 1 : 0, nullptr),
+                "EVP_CipherInit_ex2");
+  ossl::require(EVP_CIPHER_CTX_set_padding(ctx.get(), 0), "EVP_CIPHER_CTX_set_padding");
   return ctx;
 }
 
-CipherResult<SecureBytes> decryptBlocks(BlockCipher c, Mode m, std::span<const uint8_t> key,
-                                        std::span<const uint8_t> iv, std::span<const uint8_t> data) {
+// Whole blocks through a context, no padding: the caller has checked the
+// lengths, so a failure here is OpenSSL's.
+CipherResult<SecureBytes> cryptBlocks(BlockCipher c, Mode m, bool encrypt, Bytes key, Bytes iv, Bytes data) {
   const size_t bs = blockSize(c);
   const auto length = narrowed<int>(data.size());
   if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 || !length) {
     return std::unexpected(CipherFault::rejected);
   }
-  auto ctx = keyedContext(c, m, false, key, iv);
+  auto ctx = keyedContext(c, m, encrypt, key, iv);
   if (!ctx) return std::unexpected(ctx.error());
   SecureBytes out(data.size() + bs);
   int n = 0;
   int f = 0;
-  if (EVP_CipherUpdate(ctx->get(), out.data(), &n, data.data(), *length) != 1 ||
-      EVP_CipherFinal_ex(ctx->get(), out.data() + n, &f) != 1) {
-    ERR_clear_error();
-    return std::unexpected(CipherFault::rejected);
-  }
+  ossl::require(EVP_CipherUpdate(ctx->get(), out.data(), &n, ossl::orEmpty(data), *length), "EVP_CipherUpdate");
+  ossl::require(EVP_CipherFinal_ex(ctx->get(), out.data() + n, &f), "EVP_CipherFinal_ex");
   out.resize(static_cast<size_t>(n + f));
   return out;
 }
@@ -125,38 +121,37 @@ bool loadLegacyProvider() {
   return loaded;
 }
 
-CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                     std::span<const uint8_t> data) {
-  return decryptBlocks(c, Mode::cbc, key, iv, data);
+CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, Bytes key, Bytes iv,
+                                     Bytes data) {
+  return cryptBlocks(c, Mode::cbc, false, key, iv, data);
 }
 
-CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data) {
-  return decryptBlocks(c, Mode::ecb, key, {}, data);
+CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, Bytes key, Bytes data) {
+  return cryptBlocks(c, Mode::ecb, false, key, {}, data);
 }
 
-CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
-                                     std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
-                                     std::span<const uint8_t> aad) {
+CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, Bytes key, Bytes nonce,
+                                     Bytes ciphertext, Bytes tag,
+                                     Bytes aad) {
   if (!isGcmCipher(c) || key.size() != keyLength(c) || nonce.empty() || tag.size() != kGcmTagLength) {
     return std::unexpected(CipherFault::rejected);
   }
   auto ctx = keyedContext(c, Mode::ecb, true, key, {});
   if (!ctx) return std::unexpected(ctx.error());
   BlockFunction bf{ctx->get(), false};
-  Gcm gcm(CRYPTO_gcm128_new(&bf, encryptBlock));
-  if (!gcm) throw std::bad_alloc();
+  Gcm gcm(ossl::allocated(CRYPTO_gcm128_new(&bf, encryptBlock)));
   SecureBytes out(ciphertext.size());
   CRYPTO_gcm128_setiv(gcm.get(), nonce.data(), nonce.size());
   const bool ok = (aad.empty() || CRYPTO_gcm128_aad(gcm.get(), aad.data(), aad.size()) == 0) &&
                   CRYPTO_gcm128_decrypt(gcm.get(), ossl::orEmpty(ciphertext), out.empty() ? nullptr : out.data(),
                                         ciphertext.size()) == 0 &&
                   CRYPTO_gcm128_finish(gcm.get(), tag.data(), tag.size()) == 0;
-  if (bf.failed) ERR_clear_error();
-  if (!ok || bf.failed) return std::unexpected(CipherFault::rejected);
+  if (bf.failed) throw InternalFailure{"EVP_EncryptUpdate"};
+  if (!ok) return std::unexpected(CipherFault::rejected);  // the tag does not match
   return out;
 }
 
-std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize) {
+std::expected<size_t, PaddingFault> pkcs7Unpad(Bytes data, size_t blockSize) {
   if (data.empty() || blockSize == 0 || data.size() % blockSize != 0) {
     return std::unexpected(PaddingFault::notWholeBlocks);
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "base/bytes.h"
 #include "crypto/secure_bytes.h"
 
 enum class BlockCipher {
@@ -22,6 +23,9 @@ enum class BlockCipher {
 size_t blockSize(BlockCipher c);  // 16 or 8
 size_t keyLength(BlockCipher c);  // 16, 24, 32 or 8
 
+// Why a cipher refused its input. OpenSSL failing on input that passed these
+// checks is OpenSSL's fault, thrown as InternalFailure (std::bad_alloc for
+// memory): never reported as a fault of the key or the data.
 enum class CipherFault {
   rejected,     // wrong key/IV/nonce/tag length, partial block, failed tag check
   unavailable,  // the cipher's provider could not be loaded (DES, RC2)
@@ -36,18 +40,18 @@ using CipherResult = std::expected<T, CipherFault>;
 bool loadLegacyProvider();
 
 // CBC over whole blocks; no padding is removed.
-CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                     std::span<const uint8_t> data);
+CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, Bytes key, Bytes iv,
+                                     Bytes data);
 
 // ECB over whole blocks; no padding is removed. Every cipher but RC2.
-CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> data);
+CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, Bytes key, Bytes data);
 
 // GCM (NIST SP 800-38D) with AES-128/192/256 or SM4: a nonce of any non-zero
 // length, a 16-byte tag, optional additional authenticated data.
 inline constexpr size_t kGcmTagLength = 16;
-CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, std::span<const uint8_t> key, std::span<const uint8_t> nonce,
-                                     std::span<const uint8_t> ciphertext, std::span<const uint8_t> tag,
-                                     std::span<const uint8_t> aad = {});
+CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, Bytes key, Bytes nonce,
+                                     Bytes ciphertext, Bytes tag,
+                                     Bytes aad = {});
 
 // Why PKCS#7 padding was refused.
 enum class PaddingFault {
@@ -58,4 +62,4 @@ enum class PaddingFault {
 
 // PKCS#7 padding (RFC 5652 6.3). The unpadded length when `data` is non-empty,
 // whole blocks, and ends in n bytes of value n with 1 <= n <= blockSize.
-std::expected<size_t, PaddingFault> pkcs7Unpad(std::span<const uint8_t> data, size_t blockSize);
+std::expected<size_t, PaddingFault> pkcs7Unpad(Bytes data, size_t blockSize);

@@ -7,22 +7,23 @@
 
 #include "crypto/init.h"
 #include "crypto/ossl.h"
+#include "der/oids.h"
 
 namespace {
 
 struct CurveInfo {
   Curve curve;
-  const char* oid;
+  std::string_view oid;
   int nid;
   size_t coordinateBytes;
 };
 
 constexpr std::array<CurveInfo, 5> kCurves = {{
-    {Curve::P224, "1.3.132.0.33", NID_secp224r1, 28},
-    {Curve::P256, "1.2.840.10045.3.1.7", NID_X9_62_prime256v1, 32},
-    {Curve::P384, "1.3.132.0.34", NID_secp384r1, 48},
-    {Curve::P521, "1.3.132.0.35", NID_secp521r1, 66},
-    {Curve::SM2, "1.2.156.10197.1.301", NID_sm2, 32},
+    {Curve::P224, oids::kP224, NID_secp224r1, 28},
+    {Curve::P256, oids::kP256, NID_X9_62_prime256v1, 32},
+    {Curve::P384, oids::kP384, NID_secp384r1, 48},
+    {Curve::P521, oids::kP521, NID_secp521r1, 66},
+    {Curve::SM2, oids::kSm2, NID_sm2, 32},
 }};
 
 // The table is indexed by the enum.

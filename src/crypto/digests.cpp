@@ -19,7 +19,7 @@ size_t digestLength(HashAlgorithm h) {
   return 0;
 }
 
-SecureBytes sm3(std::span<const uint8_t> data) {
+SecureBytes sm3(Bytes data) {
   initCrypto();
   SecureBytes out(32);
   unsigned int len = 0;
@@ -49,7 +49,9 @@ Md fetchDigest(HashAlgorithm h) {
   const char* name = digestName(h);
   if (name == nullptr) return nullptr;
   initCrypto();
-  return Md(EVP_MD_fetch(nullptr, name, nullptr));
+  Md md(EVP_MD_fetch(nullptr, name, nullptr));
+  if (!md) throw InternalFailure{"EVP_MD_fetch"};
+  return md;
 }
 
 }  // namespace ossl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/bytes.h"
 #include "crypto/secure_bytes.h"
 
 enum class HashAlgorithm {
@@ -25,4 +26,4 @@ size_t digestLength(HashAlgorithm h);
 
 // SM3 (GB/T 32905), into a buffer that is wiped when freed: its callers hash
 // passwords.
-SecureBytes sm3(std::span<const uint8_t> data);
+SecureBytes sm3(Bytes data);

@@ -60,7 +60,7 @@ void Md2::compress(const uint8_t* block) {
   }
 }
 
-void Md2::update(std::span<const uint8_t> data) {
+void Md2::update(Bytes data) {
   if (data.empty()) return;
   size_t i = 0;
   if (buffered_ != 0) {

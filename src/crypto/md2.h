@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/bytes.h"
+
 class Md2 {
  public:
   static constexpr size_t kDigestLength = 16;
@@ -15,7 +17,7 @@ class Md2 {
   Md2& operator=(const Md2&) = delete;
   ~Md2();
 
-  void update(std::span<const uint8_t> data);
+  void update(Bytes data);
   // Pads, appends the checksum and writes the digest; the object is then
   // reset and may be used for a new message.
   void finish(std::span<uint8_t, kDigestLength> out);

@@ -10,6 +10,7 @@
 #include <new>
 #include <span>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/owned.h"
 #include "crypto/ciphers.h"
@@ -46,12 +47,13 @@ const char* cipherName(BlockCipher c, bool cbc);
 
 // OpenSSL's name for a hash; nullptr for MD2, which is ours.
 const char* digestName(HashAlgorithm h);
-// The fetched hash; null for MD2 or when it cannot be had.
+// The fetched hash; null for MD2, which is ours. The default provider has
+// every other one, so a failed fetch is OpenSSL's fault (InternalFailure).
 Md fetchDigest(HashAlgorithm h);
 
 // A non-null pointer for empty inputs: some OpenSSL entry points take a null
 // buffer as "absent" rather than "empty".
-inline const uint8_t* orEmpty(std::span<const uint8_t> s) {
+inline const uint8_t* orEmpty(Bytes s) {
   static const uint8_t kEmpty[1] = {0};
   return s.empty() ? kEmpty : s.data();
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "crypto/pbkdf.h"
@@ -85,7 +84,7 @@ void blockMix(const uint32_t* in, const uint32_t* mask, uint32_t* out, size_t r)
 struct WordBuffer {
   uint32_t* data = nullptr;
   size_t words = 0;
-  explicit WordBuffer(size_t n) : data(new (std::nothrow) uint32_t[n]), words(n) {}
+  explicit WordBuffer(size_t n) : data(new uint32_t[n]), words(n) {}
   WordBuffer(const WordBuffer&) = delete;
   WordBuffer& operator=(const WordBuffer&) = delete;
   ~WordBuffer() {
@@ -107,7 +106,7 @@ void store32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-std::optional<SecureBytes> scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, uint64_t n,
+std::optional<SecureBytes> scrypt(Bytes password, Bytes salt, uint64_t n,
                                   uint64_t r, uint64_t p, size_t keyLength) {
   if (n < 2 || (n & (n - 1)) != 0 || r == 0 || p == 0 || keyLength == 0) return std::nullopt;
   if (r * p / p != r || r * p >= (uint64_t{1} << 30)) return std::nullopt;
@@ -117,36 +116,30 @@ std::optional<SecureBytes> scrypt(std::span<const uint8_t> password, std::span<c
   const size_t blockWords = static_cast<size_t>(32 * r);
   const size_t blockBytes = blockWords * sizeof(uint32_t);
   const size_t cost = static_cast<size_t>(n);
-  try {
-    // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p·128·r)
-    auto b = pbkdf2OneIteration(HashAlgorithm::sha256, password, salt, static_cast<size_t>(p) * blockBytes);
-    if (!b) return std::nullopt;
-    WordBuffer v(blockWords * cost);
-    WordBuffer x(blockWords);
-    WordBuffer y(blockWords);
-    if (v.data == nullptr || x.data == nullptr || y.data == nullptr) return std::nullopt;
-    // 2. B_i = scryptROMix(r, B_i, N) for each of the p blocks
-    for (uint64_t i = 0; i < p; ++i) {
-      uint8_t* bi = b->data() + i * blockBytes;
-      for (size_t k = 0; k < blockWords; ++k) x.data[k] = load32(bi + 4 * k);
-      for (size_t j = 0; j < cost; ++j) {
-        uint32_t* vj = v.data + j * blockWords;
-        std::memcpy(vj, x.data, blockBytes);
-        blockMix(vj, nullptr, x.data, static_cast<size_t>(r));
-      }
-      for (size_t step = 0; step < cost; ++step) {
-        // Integerify: the last 64-byte block's first eight bytes, little-endian.
-        const uint32_t* last = x.data + blockWords - 16;
-        const uint64_t j = (uint64_t{last[0]} | (uint64_t{last[1]} << 32)) & (n - 1);
-        const uint32_t* vj = v.data + static_cast<size_t>(j) * blockWords;
-        blockMix(x.data, vj, y.data, static_cast<size_t>(r));
-        std::swap(x.data, y.data);
-      }
-      for (size_t k = 0; k < blockWords; ++k) store32(bi + 4 * k, x.data[k]);
+  // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p·128·r)
+  auto b = pbkdf2OneIteration(HashAlgorithm::sha256, password, salt, static_cast<size_t>(p) * blockBytes);
+  WordBuffer v(blockWords * cost);
+  WordBuffer x(blockWords);
+  WordBuffer y(blockWords);
+  // 2. B_i = scryptROMix(r, B_i, N) for each of the p blocks
+  for (uint64_t i = 0; i < p; ++i) {
+    uint8_t* bi = b->data() + i * blockBytes;
+    for (size_t k = 0; k < blockWords; ++k) x.data[k] = load32(bi + 4 * k);
+    for (size_t j = 0; j < cost; ++j) {
+      uint32_t* vj = v.data + j * blockWords;
+      std::memcpy(vj, x.data, blockBytes);
+      blockMix(vj, nullptr, x.data, static_cast<size_t>(r));
     }
-    // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen)
-    return pbkdf2OneIteration(HashAlgorithm::sha256, password, *b, keyLength);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    for (size_t step = 0; step < cost; ++step) {
+      // Integerify: the last 64-byte block's first eight bytes, little-endian.
+      const uint32_t* last = x.data + blockWords - 16;
+      const uint64_t j = (uint64_t{last[0]} | (uint64_t{last[1]} << 32)) & (n - 1);
+      const uint32_t* vj = v.data + static_cast<size_t>(j) * blockWords;
+      blockMix(x.data, vj, y.data, static_cast<size_t>(r));
+      std::swap(x.data, y.data);
+    }
+    for (size_t k = 0; k < blockWords; ++k) store32(bi + 4 * k, x.data[k]);
   }
+  // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen)
+  return pbkdf2OneIteration(HashAlgorithm::sha256, password, *b, keyLength);
 }

@@ -5,7 +5,7 @@
 
 #include "text/base64.h"
 
-std::string pemEncode(std::string_view label, std::span<const uint8_t> der) {
+std::string pemEncode(std::string_view label, Bytes der) {
   std::string body = base64Encode(der);
   std::string out;
   out.reserve(body.size() + body.size() / 64 + 2 * label.size() + 40);
@@ -112,7 +112,7 @@ bool appendBodyLine(std::string_view line, std::string& body) {
 // were header lines or base64 lines, none of which can be a BEGIN line, so the
 // search goes on from the line where the block stopped instead of rescanning
 // from the line after its BEGIN line; the outcome is the same.
-std::optional<std::vector<uint8_t>> firstPemBlock(std::span<const uint8_t> bytes) {
+std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
   std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const size_t n = content.size();
   size_t pos = 0;  // always the start of a line

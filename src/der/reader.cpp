@@ -49,7 +49,7 @@ std::string tagName(uint8_t tag) {
   return s;
 }
 
-std::string asn1Message(const Error& e) {
+std::string asn1Message(const EncodingError& e) {
   const std::string syntax = "asn1: syntax error: ";
   const std::string structure = "asn1: structure error: ";
   switch (e.fault) {
@@ -64,6 +64,7 @@ std::string asn1Message(const Error& e) {
     case Fault::InvalidBoolean: return syntax + "invalid boolean";
     case Fault::InvalidOid: return syntax + "invalid object identifier";
     case Fault::InvalidBitString: return syntax + "invalid bit string";
+    case Fault::TrailingData: return syntax + "trailing data";
     case Fault::WrongTag: return structure + "expected " + tagName(e.expected) + ", found " + tagName(e.found);
     case Fault::IntegerOutOfRange: return structure + "integer too large";
   }
@@ -77,7 +78,7 @@ std::string Status::message() const {
   return cause_ ? asn1Message(*cause_) : std::string();
 }
 
-void Status::record(const Error& e, std::string_view field) {
+void Status::record(const EncodingError& e, std::string_view field) {
   if (failed_) return;
   failed_ = true;
   cause_ = e;
@@ -93,8 +94,8 @@ void Status::refuse(std::string message) {
 namespace {
 
 // Splits the next element off `data`; `expected` 0 accepts any tag.
-std::expected<Element, Error> splitElement(Bytes& data, uint8_t expected) {
-  auto err = [](Fault f, uint8_t want, uint8_t found = 0) { return std::unexpected(Error{f, want, found}); };
+std::expected<Element, EncodingError> splitElement(Bytes& data, uint8_t expected) {
+  auto err = [](Fault f, uint8_t want, uint8_t found = 0) { return std::unexpected(EncodingError{f, want, found}); };
   if (data.empty()) return err(Fault::Truncated, expected);
   uint8_t tag = data[0];
   if ((tag & 0x1f) == 0x1f) return err(Fault::HighTagNumber, expected, tag);
@@ -120,10 +121,10 @@ std::expected<Element, Error> splitElement(Bytes& data, uint8_t expected) {
 }
 
 // A minimally encoded INTEGER's contents: nullopt, or the fault.
-std::optional<Error> integerFault(Bytes c) {
-  if (c.empty()) return Error{Fault::EmptyInteger, kInteger};
+std::optional<EncodingError> integerFault(Bytes c) {
+  if (c.empty()) return EncodingError{Fault::EmptyInteger, kInteger};
   if (c.size() > 1 && ((c[0] == 0x00 && (c[1] & 0x80) == 0) || (c[0] == 0xff && (c[1] & 0x80) != 0))) {
-    return Error{Fault::NonMinimalInteger, kInteger};
+    return EncodingError{Fault::NonMinimalInteger, kInteger};
   }
   return std::nullopt;
 }
@@ -179,6 +180,11 @@ std::optional<Element> Reader::take(uint8_t expected, std::string_view field) {
   return *e;
 }
 
+void Reader::expectEnd(std::string_view field) {
+  if (!ok() || data_.empty()) return;
+  fault(EncodingError{Fault::TrailingData, 0, data_[0]}, field);
+}
+
 Reader Reader::enter(uint8_t tag, std::string_view field) {
   auto e = take(tag, field);
   return over(e ? e->content : Bytes());
@@ -206,7 +212,7 @@ int64_t Reader::int64(std::string_view field) {
   Bytes c = integer(field);
   if (c.empty()) return 0;
   if (c.size() > 8) {
-    fault(Error{Fault::IntegerOutOfRange, kInteger}, field);
+    fault(EncodingError{Fault::IntegerOutOfRange, kInteger}, field);
     return 0;
   }
   uint64_t v = (c[0] & 0x80) ? ~uint64_t{0} : 0;
@@ -219,7 +225,7 @@ bool Reader::boolean(std::string_view field) {
   if (!e) return false;
   const Bytes c = e->content;
   if (c.size() != 1 || (c[0] != 0x00 && c[0] != 0xff)) {
-    fault(Error{Fault::InvalidBoolean, kBoolean}, field);
+    fault(EncodingError{Fault::InvalidBoolean, kBoolean}, field);
     return false;
   }
   return c[0] == 0xff;
@@ -229,7 +235,7 @@ std::string Reader::oid(std::string_view field) {
   auto e = take(kOid, field);
   if (!e) return {};
   auto dotted = dottedOid(e->content);
-  if (!dotted) fault(Error{Fault::InvalidOid, kOid}, field);
+  if (!dotted) fault(EncodingError{Fault::InvalidOid, kOid}, field);
   return dotted.value_or(std::string());
 }
 
@@ -239,7 +245,7 @@ BitString Reader::bitString(uint8_t tag, std::string_view field) {
   auto e = take(tag, field);
   if (!e) return {};
   if (!isValidBitString(e->content)) {
-    fault(Error{Fault::InvalidBitString, tag}, field);
+    fault(EncodingError{Fault::InvalidBitString, tag}, field);
     return {};
   }
   return BitString{e->content.subspan(1), e->content[0]};

@@ -26,8 +26,6 @@
 
 namespace der {
 
-using ::Bytes;
-
 inline constexpr uint8_t kBoolean = 0x01;
 inline constexpr uint8_t kInteger = 0x02;
 inline constexpr uint8_t kBitString = 0x03;
@@ -64,20 +62,21 @@ enum class Fault : uint8_t {
   InvalidBoolean,
   InvalidOid,
   InvalidBitString,
+  TrailingData,  // bytes left after a structure that must be read whole
   // structure: a well-formed element that is not what was expected
   WrongTag,
   IntegerOutOfRange,
 };
 
 // An encoding fault: its kind and the tags concerned.
-struct Error {
+struct EncodingError {
   Fault fault;
   uint8_t expected = 0;  // the tag being read; 0 when any tag would do
   uint8_t found = 0;     // the tag met, for WrongTag
 };
 
 // "asn1: syntax error: ..." or "asn1: structure error: ...".
-std::string asn1Message(const Error& e);
+std::string asn1Message(const EncodingError& e);
 // A name for a tag as the messages use it ("sequence", "integer", "[0]").
 std::string tagName(uint8_t tag);
 
@@ -91,36 +90,36 @@ class Status {
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
 
-  bool failed() const { return failed_; }
-  bool ok() const { return !failed_; }
+  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] bool ok() const { return !failed_; }
   // The encoding fault, when the first fault was one.
-  const std::optional<Error>& cause() const { return cause_; }
+  const std::optional<EncodingError>& cause() const { return cause_; }
   // The words of the first fault; empty while nothing has failed.
   std::string message() const;
 
   // Records an encoding fault met while reading `field` (may be empty), unless
   // a fault is recorded already.
-  void record(const Error& e, std::string_view field);
+  void record(const EncodingError& e, std::string_view field);
   // Records a fault of meaning (well-formed, but not a value the decoder
   // takes) with its message, unless a fault is recorded already.
   void refuse(std::string message);
   // The value of `r`; its error is recorded and T{} returned when it failed.
   template <class T>
-  T take(Result<T> r) {
+  [[nodiscard]] T take(Result<T> r) {
     if (r) return std::move(*r);
     refuse(std::move(r.error().message));
     return T{};
   }
   // `value` when nothing failed, else the first fault's message.
   template <class T>
-  Result<T> result(T value) const {
+  [[nodiscard]] Result<T> result(T value) const {
     if (failed_) return fail(message());
     return value;
   }
 
  private:
   bool failed_ = false;
-  std::optional<Error> cause_;
+  std::optional<EncodingError> cause_;
   std::string words_;     // the first fault's own words, if it had any
   std::string fallback_;  // for encoding faults without a field message
 };
@@ -157,6 +156,9 @@ class Reader {
   bool atEnd() const { return data_.empty() || !ok(); }
   // The bytes not yet taken.
   Bytes rest() const { return data_; }
+  // The structure must end here: a fault (TrailingData, with `field`'s words
+  // when given) when bytes remain.
+  void expectEnd(std::string_view field = {});
   // The identifier octet of the next element; nullopt at the end or after a
   // fault.
   std::optional<uint8_t> peekTag() const;
@@ -184,7 +186,7 @@ class Reader {
 
  private:
   std::optional<Element> take(uint8_t expected, std::string_view field);
-  void fault(const Error& e, std::string_view field) { status_->record(e, field); }
+  void fault(const EncodingError& e, std::string_view field) { status_->record(e, field); }
 
   Bytes data_;
   Status* status_;

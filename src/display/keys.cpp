@@ -14,7 +14,7 @@ OutputForm outputFormOf(std::string_view word) {
 
 std::vector<uint8_t> padTo32(const BigInt& value) { return value.toPadded(32); }
 
-void formatOutput(std::string& out, std::string_view label, std::span<const uint8_t> bytes, OutputForm form) {
+void formatOutput(std::string& out, std::string_view label, Bytes bytes, OutputForm form) {
   const bool raw = form == OutputForm::raw;
   out += label;
   out += raw ? " (RAW): " : " (HEX): ";

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "crypto/curves.h"
 
 // The output form an -o word asks for.
@@ -25,7 +26,7 @@ OutputForm outputFormOf(std::string_view word);
 std::vector<uint8_t> padTo32(const BigInt& value);
 
 // "label (HEX): DIGITS\n", or "label (RAW): digits\n" in the raw form.
-void formatOutput(std::string& out, std::string_view label, std::span<const uint8_t> bytes, OutputForm form);
+void formatOutput(std::string& out, std::string_view label, Bytes bytes, OutputForm form);
 
 // A public key section on any of the curves (certificates may carry P-224 to
 // P-521 keys): the point 04||X||Y in 32-byte fields or the curve's own wider

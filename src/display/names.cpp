@@ -78,7 +78,7 @@ std::string escapeValue(std::string_view value) {
 // when the value is not UTF-8.
 std::string otherAttribute(const AttributeTypeAndValue& a) {
   if (!isValidUtf8(a.value)) return a.type + "=" + escapeValue(a.value);
-  const der::Bytes bytes = asBytes(a.value);
+  const Bytes bytes = asBytes(a.value);
   der::Writer w;
   w.add(der::isPrintableString(bytes) ? der::kPrintableString : der::kUtf8String, bytes);
   return a.type + "=#" + hexEncode(w.bytes(), false);

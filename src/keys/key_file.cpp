@@ -11,7 +11,7 @@ namespace {
 
 // Names of the reading operation of each format, for the wrong-format messages.
 constexpr std::string_view kECForm = "readECPrivateKey";
-constexpr std::string_view kPKCS1Form = "readPKCS1PrivateKey";
+constexpr std::string_view kPKCS1Form = "readPKCS1PrivateKey";  // each names a function of this file
 constexpr std::string_view kPKCS8Form = "readPrivateKeyInfo";
 
 std::unexpected<Error> wrongFormat(std::string_view operation) {
@@ -19,9 +19,11 @@ std::unexpected<Error> wrongFormat(std::string_view operation) {
 }
 
 // PrivateKeyInfo (RFC 5208): version (any value), the algorithm and the key.
+// What follows the key (attributes, a version 2 public key) and what follows
+// the structure are not read: such keys are read as their version 1 core.
 struct PrivateKeyInfoFields {
   der::AlgorithmIdentifier algorithm;
-  der::Bytes privateKey;
+  Bytes privateKey;
 };
 
 PrivateKeyInfoFields readPkcs8Fields(der::Reader& in) {
@@ -34,10 +36,11 @@ PrivateKeyInfoFields readPkcs8Fields(der::Reader& in) {
 }
 
 // ECPrivateKey (SEC 1): version, the scalar, [0] curve, [1] public key (read,
-// not used).
+// not used). Extensions after [1], and bytes after the structure, are not
+// read: other writers' keys with them still open.
 struct ECPrivateKeyFields {
   int64_t version = 0;
-  der::Bytes privateKey;
+  Bytes privateKey;
   std::optional<std::string> curve;
 };
 
@@ -52,15 +55,17 @@ ECPrivateKeyFields readSec1Fields(der::Reader& in) {
 }
 
 // RSAPrivateKey (RFC 8017): version and eight integers, checked for their
-// syntax only: nothing of an RSA key is kept.
-void readPkcs1Fields(der::Reader& in) {
+// syntax only; the modulus is kept for its size.
+Bytes readPkcs1Fields(der::Reader& in) {
   der::Reader seq = in.enter(der::kSequence);
   seq.int64();
-  for (int i = 0; i < 8; ++i) seq.integer();  // n, e, d, p, q, dP, dQ, qInv
+  const Bytes modulus = seq.integer();
+  for (int i = 0; i < 7; ++i) seq.integer();  // e, d, p, q, dP, dQ, qInv
+  return modulus;
 }
 
 template <class Read>
-bool parsesAs(der::Bytes bytes, Read read) {
+bool parsesAs(Bytes bytes, Read read) {
   der::Status status;
   der::Reader in(bytes, status);
   read(in);
@@ -70,7 +75,7 @@ bool parsesAs(der::Bytes bytes, Read read) {
 // The error for bytes that do not read as the format asked for: when they
 // are `other` or a PKCS#1 key, that format is named; else `otherwise`.
 template <class Read>
-std::unexpected<Error> wrongFormatOr(der::Bytes bytes, Read other, std::string_view otherName, std::string otherwise) {
+std::unexpected<Error> wrongFormatOr(Bytes bytes, Read other, std::string_view otherName, std::string otherwise) {
   if (parsesAs(bytes, other)) return wrongFormat(otherName);
   if (parsesAs(bytes, readPkcs1Fields)) return wrongFormat(kPKCS1Form);
   return fail(std::move(otherwise));
@@ -88,7 +93,7 @@ Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
     if (status.failed()) return fail(status.message());
     if (which == oids::kSm9Sign) key.kind = PrivateKeyKind::SM9SignMaster;
     else if (which == oids::kSm9Encrypt) key.kind = PrivateKeyKind::SM9EncryptMaster;
-    else return fail("not support yet");
+    else return fail("not support yet", ErrorKind::unsupported);
   }
   der::Reader(f.privateKey, status).element();  // one DER element, not used further
   return status.result(std::move(key));
@@ -97,7 +102,7 @@ Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
 // RFC 8410 CurvePrivateKey: an OCTET STRING of 32 bytes.
 Result<PrivateKey> readCurve25519Key(const PrivateKeyInfoFields& f, PrivateKeyKind kind, std::string_view name) {
   der::Status status;
-  const der::Bytes k = der::Reader(f.privateKey, status).octetString();
+  const Bytes k = der::Reader(f.privateKey, status).octetString();
   if (status.failed()) return fail("x509: failed to parse " + std::string(name) + " private key: " + status.message());
   if (k.size() != 32) return fail("x509: invalid " + std::string(name) + " private key length: " + std::to_string(k.size()));
   return PrivateKey{kind, std::nullopt};
@@ -118,7 +123,7 @@ Result<PrivateKey> readEcKey(const PrivateKeyInfoFields& f) {
 
 // The plain PrivateKeyInfo bytes of the file: decrypted first under a
 // non-empty password.
-Result<PrivateKey> readKey(der::Bytes input, const std::string& password) {
+Result<PrivateKey> readKey(Bytes input, const std::string& password) {
   if (password.empty()) return readPrivateKeyInfo(input);
   const SecureBytes pass(password.begin(), password.end());
   auto plain = decryptPrivateKeyInfo(input, pass);
@@ -128,7 +133,7 @@ Result<PrivateKey> readKey(der::Bytes input, const std::string& password) {
 
 }  // namespace
 
-Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::optional<std::string>& curveHint) {
+Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint) {
   der::Status status;
   der::Reader in(der, status);
   const ECPrivateKeyFields f = readSec1Fields(in);
@@ -138,14 +143,22 @@ Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::o
   if (f.version != 1) return fail("x509: unknown EC private key version " + std::to_string(f.version));
   const std::optional<std::string>& named = curveHint ? curveHint : f.curve;
   const std::optional<Curve> curve = named ? curveByOid(*named) : std::nullopt;
-  if (!curve) return fail("x509: unknown elliptic curve");
+  if (!curve) return fail("x509: unknown elliptic curve", ErrorKind::unsupported);
   BigInt d = BigInt::fromUnsigned(f.privateKey);
   d.markSecret();
   if (!(d < curveOrder(*curve))) return fail("x509: invalid elliptic curve private key value");
   return privateKeyFromScalar(*curve, std::move(d));
 }
 
-Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der) {
+Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {
+  der::Status status;
+  der::Reader in(der, status);
+  const Bytes modulus = readPkcs1Fields(in);
+  if (status.failed()) return fail(status.message());
+  return RSAPrivateKeyFacts{BigInt::fromSigned(modulus).bitLength()};
+}
+
+Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
   der::Status status;
   der::Reader in(der, status);
   const PrivateKeyInfoFields f = readPkcs8Fields(in);
@@ -154,15 +167,14 @@ Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der) {
   if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
   if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return readSm9Key(f);
   if (algorithm == oids::kRsaEncryption) {
-    der::Status pkcs1;
-    der::Reader body(f.privateKey, pkcs1);
-    readPkcs1Fields(body);
-    if (pkcs1.failed()) return fail("x509: failed to parse RSA private key embedded in PKCS#8: " + pkcs1.message());
-    return PrivateKey{PrivateKeyKind::RSA, std::nullopt};
+    auto rsa = readPKCS1PrivateKey(f.privateKey);
+    if (!rsa) return fail(wrap("x509: failed to parse RSA private key embedded in PKCS#8", rsa.error()));
+    return PrivateKey{PrivateKeyKind::RSA, std::nullopt, rsa->modulusBits};
   }
   if (algorithm == oids::kEd25519) return readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519");
   if (algorithm == oids::kX25519) return readCurve25519Key(f, PrivateKeyKind::X25519, "X25519");
-  return fail("x509: PKCS#8 wrapping contained private key with unknown algorithm: " + algorithm);
+  return fail("x509: PKCS#8 wrapping contained private key with unknown algorithm: " + algorithm,
+              ErrorKind::unsupported);
 }
 
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password) {
@@ -170,7 +182,9 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
   if (!file) return std::unexpected(file.error());
   const std::vector<uint8_t> input = pemBodyOrBytes(std::move(*file));
   auto key = readKey(input, password);
-  if (!key) return std::unexpected(wrap("解析私钥文件失败", key.error()));
-  if (key->kind != PrivateKeyKind::SM2) return std::unexpected(wrap("解析私钥文件失败", Error{"pkcs8: unexpected key type"}));
+  if (!key) return fail(wrap("解析私钥文件失败", key.error()).within(ErrorKind::malformedKey));
+  if (key->kind != PrivateKeyKind::SM2) {
+    return fail(wrap("解析私钥文件失败", Error{"pkcs8: unexpected key type", ErrorKind::wrongKeyType}));
+  }
   return std::move(*key->ec);
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/curves.h"
 
@@ -25,6 +26,11 @@ enum class PrivateKeyKind {
 struct PrivateKey {
   PrivateKeyKind kind;
   std::optional<ECPrivateKey> ec;  // set for SM2 and EC
+  int modulusBits = 0;             // RSA: the modulus' size
+};
+
+struct RSAPrivateKeyFacts {
+  int modulusBits = 0;
 };
 
 // Reads the file and returns its SM2 private key; every other key is refused.
@@ -35,8 +41,12 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
 // A PKCS#8 PrivateKeyInfo of any algorithm this reader knows. A SEC 1 or
 // PKCS#1 key in its place is named: "x509: failed to parse private key (use
 // readECPrivateKey instead for this key format)".
-Result<PrivateKey> readPrivateKeyInfo(std::span<const uint8_t> der);
+Result<PrivateKey> readPrivateKeyInfo(Bytes der);
+
+// A PKCS#1 RSAPrivateKey: its fields' syntax is checked, its modulus' size
+// kept. Faults are the DER reader's.
+Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der);
 
 // A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's
 // own [0]. D must be below the curve order.
-Result<ECPrivateKey> readECPrivateKey(std::span<const uint8_t> der, const std::optional<std::string>& curveHint);
+Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint);

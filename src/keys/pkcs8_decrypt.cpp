@@ -29,21 +29,32 @@ constexpr std::string_view kScryptZeroRp = "scrypt: r and p must be at least 1";
 constexpr std::string_view kDecryptionError = "pbes: decryption error, please verify the password and try again";
 constexpr std::string_view kLegacyMissing =
     "pbes: DES and RC2 need OpenSSL's legacy provider, which could not be loaded";
-constexpr std::string_view kDerivationFailed = "pbes: key derivation failed";
 
-std::unexpected<Error> failWith(std::string_view m) { return fail(std::string(m)); }
+std::unexpected<Error> failWith(std::string_view m, ErrorKind kind = ErrorKind::malformed) {
+  return fail(std::string(m), kind);
+}
 
 std::unexpected<Error> iterationsOverLimit(int64_t limit) {
-  return fail("pbes: iteration count above the limit of " + std::to_string(limit));
+  return fail("pbes: iteration count above the limit of " + std::to_string(limit), ErrorKind::limitExceeded);
 }
 std::unexpected<Error> scryptMemoryOverLimit() {
-  return fail("pbes: scrypt memory 128*r*(N+p+2) above the limit of " + std::to_string(kMaxScryptMemory) + " bytes");
+  return fail("pbes: scrypt memory 128*r*(N+p+2) above the limit of " + std::to_string(kMaxScryptMemory) + " bytes",
+              ErrorKind::limitExceeded);
 }
 std::unexpected<Error> scryptWorkOverLimit() {
-  return fail("pbes: scrypt work N*r*p above the limit of " + std::to_string(kMaxScryptWork));
+  return fail("pbes: scrypt work N*r*p above the limit of " + std::to_string(kMaxScryptWork), ErrorKind::limitExceeded);
 }
 std::unexpected<Error> derivationWorkOverLimit() {
-  return fail("pbes: key derivation work above the limit of " + std::to_string(kMaxDerivationWork) + " units");
+  return fail("pbes: key derivation work above the limit of " + std::to_string(kMaxDerivationWork) + " units",
+              ErrorKind::limitExceeded);
+}
+std::unexpected<Error> decryptionError() { return failWith(kDecryptionError, ErrorKind::decryptionFailed); }
+
+// A derivation the decryptor asked for: every request it makes is one the
+// function offers, so an empty result is a fault of the program.
+SecureBytes derived(std::optional<SecureBytes> key, const char* function) {
+  if (!key) throw InternalFailure{function};
+  return std::move(*key);
 }
 
 // The parameters element as a reader over the SEQUENCE it must be.
@@ -110,9 +121,11 @@ std::optional<HashAlgorithm> lookupPrf(std::string_view prf) {
 // ---- key derivation ----
 
 // PBKDF2-params: salt OCTET STRING, iterationCount INTEGER, keyLength INTEGER
-// OPTIONAL (ignored), prf AlgorithmIdentifier OPTIONAL.
+// OPTIONAL (ignored), prf AlgorithmIdentifier OPTIONAL. Like every parameter
+// structure here, it is read as far as the fields go: what follows is not
+// examined, since the key's decryption (padding, tag) is the check that counts.
 struct Pbkdf2Params {
-  der::Bytes salt;
+  Bytes salt;
   int64_t iterations = 0;
   std::optional<std::string> prf;  // absent: the identifier's default
 };
@@ -129,7 +142,7 @@ Pbkdf2Params readPbkdf2Params(der::Reader& seq) {
 // scrypt-params: salt OCTET STRING, costParameter, blockSize and
 // parallelizationParameter INTEGERs, keyLength INTEGER OPTIONAL (ignored).
 struct ScryptParams {
-  der::Bytes salt;
+  Bytes salt;
   int64_t n = 0;
   int64_t r = 0;
   int64_t p = 0;
@@ -143,11 +156,11 @@ ScryptParams readScryptParams(der::Reader& seq) {
   return s;
 }
 
-Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, der::Bytes password, size_t keyLength) {
+Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, Bytes password, size_t keyLength) {
   HashAlgorithm prf = kdf == Kdf::pbkdf2Sm ? HashAlgorithm::sm3 : HashAlgorithm::sha1;
   if (params.prf) {
     auto found = lookupPrf(*params.prf);
-    if (!found) return failWith(kUnknownPrf);
+    if (!found) return failWith(kUnknownPrf, ErrorKind::unsupported);
     prf = *found;
   }
   if (params.iterations > kMaxIterations) return iterationsOverLimit(kMaxIterations);
@@ -156,9 +169,7 @@ Result<SecureBytes> derivePbkdf2(Kdf kdf, const Pbkdf2Params& params, der::Bytes
   if (pbkdf2Work(prf, iterations, params.salt.size(), keyLength) > kMaxDerivationWork) {
     return derivationWorkOverLimit();
   }
-  auto key = pbkdf2(prf, password, params.salt, iterations, keyLength);
-  if (!key) return failWith(kDerivationFailed);
-  return std::move(*key);
+  return derived(pbkdf2(prf, password, params.salt, iterations, keyLength), "pbkdf2");
 }
 
 // RFC 7914's own checks, in their order, then ours.
@@ -168,9 +179,11 @@ Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
   // On M = 2^63 - 1; the r·p product is taken modulo 2^64 as unsigned, so
   // negative values fail it as too large.
   constexpr int64_t kM = INT64_MAX;
-  if (static_cast<uint64_t>(r) * static_cast<uint64_t>(p) >= (uint64_t{1} << 30)) return failWith(kScryptTooLarge);
+  if (static_cast<uint64_t>(r) * static_cast<uint64_t>(p) >= (uint64_t{1} << 30)) {
+    return failWith(kScryptTooLarge, ErrorKind::limitExceeded);
+  }
   if (r < 1 || p < 1) return failWith(kScryptZeroRp);
-  if (r > kM / 128 / p || r > kM / 256 || n > kM / 128 / r) return failWith(kScryptTooLarge);
+  if (r > kM / 128 / p || r > kM / 256 || n > kM / 128 / r) return failWith(kScryptTooLarge, ErrorKind::limitExceeded);
   // Our own bounds. r·p < 2^30 here.
   const uint64_t un = static_cast<uint64_t>(n), ur = static_cast<uint64_t>(r), up = static_cast<uint64_t>(p);
   if (scryptMemory(un, ur, up) > kMaxScryptMemory) return scryptMemoryOverLimit();
@@ -179,15 +192,14 @@ Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
   return {};
 }
 
-Result<SecureBytes> deriveScrypt(const ScryptParams& params, der::Bytes password, size_t keyLength) {
+Result<SecureBytes> deriveScrypt(const ScryptParams& params, Bytes password, size_t keyLength) {
   if (auto ok = checkScryptParams(params, keyLength); !ok) return std::unexpected(ok.error());
-  auto key = scrypt(password, params.salt, static_cast<uint64_t>(params.n), static_cast<uint64_t>(params.r),
-                    static_cast<uint64_t>(params.p), keyLength);
-  if (!key) return failWith(kDerivationFailed);
-  return std::move(*key);
+  return derived(scrypt(password, params.salt, static_cast<uint64_t>(params.n), static_cast<uint64_t>(params.r),
+                        static_cast<uint64_t>(params.p), keyLength),
+                 "scrypt");
 }
 
-Result<SecureBytes> deriveKey(Kdf kdf, const std::optional<der::Element>& parameters, der::Bytes password,
+Result<SecureBytes> deriveKey(Kdf kdf, const std::optional<der::Element>& parameters, Bytes password,
                               size_t keyLength) {
   der::Status status{std::string(kBadKdfParams)};
   der::Reader seq = parametersSequence(status, parameters);
@@ -204,34 +216,40 @@ Result<SecureBytes> deriveKey(Kdf kdf, const std::optional<der::Element>& parame
 // ---- decryption ----
 
 std::unexpected<Error> cipherFailure(CipherFault fault) {
-  return failWith(fault == CipherFault::unavailable ? kLegacyMissing : kDecryptionError);
+  if (fault == CipherFault::unavailable) return failWith(kLegacyMissing, ErrorKind::unsupported);
+  return decryptionError();
 }
 
-// CBC with the IV held in the parameters as one OCTET STRING, then PKCS#7.
-Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Element>& parameters, der::Bytes key,
-                               der::Bytes data) {
-  der::Status status;
-  const der::Bytes iv = der::parametersReader(parameters, status).octetString();
-  if (status.failed()) return failWith(kDecryptionError);
+// CBC, then PKCS#7 padding removed; a wrong key shows as bad padding.
+Result<SecureBytes> decryptCbcUnpadded(BlockCipher cipher, Bytes key, Bytes iv, Bytes data) {
   auto plain = cbcDecrypt(cipher, key, iv, data);
   if (!plain) return cipherFailure(plain.error());
   auto length = pkcs7Unpad(*plain, blockSize(cipher));
-  if (!length) return failWith(kDecryptionError);
+  if (!length) return decryptionError();
   plain->resize(*length);
   return std::move(*plain);
 }
 
+// CBC with the IV held in the parameters as one OCTET STRING.
+Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Element>& parameters, Bytes key,
+                               Bytes data) {
+  der::Status status;
+  const Bytes iv = der::parametersReader(parameters, status).octetString();
+  if (status.failed()) return decryptionError();
+  return decryptCbcUnpadded(cipher, key, iv, data);
+}
+
 // GCMParameters { nonce OCTET STRING, icvLen INTEGER DEFAULT 12 }; only a
 // 16-byte ICV is taken. The data is the ciphertext followed by the tag.
-Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Element>& parameters, der::Bytes key,
-                               der::Bytes data) {
+Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Element>& parameters, Bytes key,
+                               Bytes data) {
   der::Status status;
   der::Reader seq = parametersSequence(status, parameters);
-  const der::Bytes nonce = seq.octetString();
+  const Bytes nonce = seq.octetString();
   const int64_t icvLength = seq.peek(der::kInteger) ? seq.int64() : 12;
   if (status.failed() || icvLength != static_cast<int64_t>(kGcmTagLength) || nonce.empty() ||
       data.size() < kGcmTagLength) {
-    return failWith(kDecryptionError);
+    return decryptionError();
   }
   const size_t textLength = data.size() - kGcmTagLength;
   auto plain = gcmDecrypt(cipher, key, nonce, data.first(textLength), data.subspan(textLength));
@@ -240,14 +258,14 @@ Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Elem
 }
 
 // ECB without parameters; padding is removed only when it is valid.
-Result<SecureBytes> decryptEcb(BlockCipher cipher, der::Bytes key, der::Bytes data) {
+Result<SecureBytes> decryptEcb(BlockCipher cipher, Bytes key, Bytes data) {
   auto plain = ecbDecrypt(cipher, key, data);
   if (!plain) return cipherFailure(plain.error());
   if (auto length = pkcs7Unpad(*plain, blockSize(cipher))) plain->resize(*length);
   return std::move(*plain);
 }
 
-Result<SecureBytes> decryptPbes2(const der::AlgorithmIdentifier& algorithm, der::Bytes data, der::Bytes password) {
+Result<SecureBytes> decryptPbes2(const der::AlgorithmIdentifier& algorithm, Bytes data, Bytes password) {
   der::Status status{std::string(kBadPbes2Params)};
   der::Reader seq = parametersSequence(status, algorithm.parameters);
   const der::AlgorithmIdentifier kdfAlgorithm = der::readAlgorithmIdentifier(seq);
@@ -255,9 +273,9 @@ Result<SecureBytes> decryptPbes2(const der::AlgorithmIdentifier& algorithm, der:
   if (status.failed()) return fail(status.message());
 
   auto cipher = lookupCipher(scheme);
-  if (!cipher) return fail("pbes: unsupported cipher (OID: " + scheme.oid + ")");
+  if (!cipher) return fail("pbes: unsupported cipher (OID: " + scheme.oid + ")", ErrorKind::unsupported);
   auto kdf = lookupKdf(kdfAlgorithm.oid);
-  if (!kdf) return fail("pbes: unsupported KDF (OID: " + kdfAlgorithm.oid + ")");
+  if (!kdf) return fail("pbes: unsupported KDF (OID: " + kdfAlgorithm.oid + ")", ErrorKind::unsupported);
   auto key = deriveKey(*kdf, kdfAlgorithm.parameters, password, keyLength(cipher->cipher));
   if (!key) return std::unexpected(key.error());
 
@@ -266,7 +284,7 @@ Result<SecureBytes> decryptPbes2(const der::AlgorithmIdentifier& algorithm, der:
     case Mode::gcm: return decryptGcm(cipher->cipher, scheme.parameters, *key, data);
     case Mode::ecb: return decryptEcb(cipher->cipher, *key, data);
   }
-  return failWith(kDecryptionError);
+  return decryptionError();
 }
 
 // ---- PBES1 ----
@@ -286,10 +304,10 @@ constexpr Pbes1Scheme kPbes1Schemes[] = {
 // PBEParameter { salt OCTET STRING, iterationCount INTEGER }; key and IV are
 // the first 16 bytes of the iterated hash of password and salt.
 Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
-                                 der::Bytes data, der::Bytes password) {
+                                 Bytes data, Bytes password) {
   der::Status status;
   der::Reader seq = parametersSequence(status, algorithm.parameters);
-  const der::Bytes salt = seq.octetString();
+  const Bytes salt = seq.octetString();
   const int64_t iterations = seq.int64();
   if (status.failed()) return fail(status.message());
   const int64_t limit = scheme.hash == HashAlgorithm::md2 ? kMaxMd2Iterations : kMaxIterations;
@@ -299,26 +317,18 @@ Result<SecureBytes> decryptPbes1(const Pbes1Scheme& scheme, const der::Algorithm
     return derivationWorkOverLimit();
   }
 
-  auto t = pbkdf1(scheme.hash, password, salt, count, 16);
-  if (!t) return failWith(kDerivationFailed);
-  const der::Bytes key(t->data(), 8);
-  const der::Bytes iv(t->data() + 8, 8);
-  auto plain = cbcDecrypt(scheme.cipher, key, iv, data);
-  if (!plain) return cipherFailure(plain.error());
-  auto length = pkcs7Unpad(*plain, 8);
-  if (!length) return failWith(kDecryptionError);
-  plain->resize(*length);
-  return std::move(*plain);
+  const SecureBytes t = derived(pbkdf1(scheme.hash, password, salt, count, 16), "pbkdf1");
+  return decryptCbcUnpadded(scheme.cipher, Bytes(t.data(), 8), Bytes(t.data() + 8, 8), data);
 }
 
 }  // namespace
 
-Result<SecureBytes> decryptPrivateKeyInfo(std::span<const uint8_t> input, std::span<const uint8_t> password) {
+Result<SecureBytes> decryptPrivateKeyInfo(Bytes input, Bytes password) {
   der::Status status;
   der::Reader in(input, status);
   der::Reader body = in.enter(der::kSequence);
   const der::AlgorithmIdentifier algorithm = der::readAlgorithmIdentifier(body);
-  const der::Bytes encryptedData = body.octetString();
+  const Bytes encryptedData = body.octetString();  // anything after it is not read, as in the key itself
   if (status.failed()) return failWith(firstPemBlock(input) ? kPemInput : kNotEncryptedKey);
 
   if (algorithm.oid == oids::kPbes2 || algorithm.oid == oids::kPbes2Sm) {
@@ -327,5 +337,5 @@ Result<SecureBytes> decryptPrivateKeyInfo(std::span<const uint8_t> input, std::s
   for (const auto& scheme : kPbes1Schemes) {
     if (scheme.oid == algorithm.oid) return decryptPbes1(scheme, algorithm, encryptedData, password);
   }
-  return failWith(kUnknownScheme);
+  return failWith(kUnknownScheme, ErrorKind::unsupported);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/secure_bytes.h"
 #include "keys/kdf_limits.h"
@@ -15,4 +16,4 @@
 // "pbes: ", "pbes/pbkdf2: ", "scrypt: " or "asn1: ". The plaintext is wiped
 // when the result is freed. A wrong password is not told apart from a damaged
 // file: it shows as the decryption message or as garbage plaintext.
-Result<SecureBytes> decryptPrivateKeyInfo(std::span<const uint8_t> input, std::span<const uint8_t> password);
+Result<SecureBytes> decryptPrivateKeyInfo(Bytes input, Bytes password);

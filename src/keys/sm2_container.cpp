@@ -21,13 +21,15 @@ namespace {
 struct Layout {
   std::string keyContentType;
   std::string algorithm;
-  der::Bytes ciphertext;
+  Bytes ciphertext;
   std::string certificateContentType;
-  der::Bytes certificate;
+  Bytes certificate;
 };
 
 // SEQUENCE { version INTEGER, SEQUENCE { content type, algorithm, [any tag]
 // ciphertext }, SEQUENCE { content type, OCTET STRING certificate } }.
+// Whatever follows these elements in each SEQUENCE, and after the outer one,
+// is not read: containers from other writers carry such extras.
 Layout readLayout(der::Reader& input) {
   der::Reader outer = input.enter(der::kSequence);
   outer.int64();  // version: required, not interpreted
@@ -44,29 +46,30 @@ Layout readLayout(der::Reader& input) {
 
 Result<void> checkTypes(const Layout& layout) {
   if (layout.certificateContentType != oids::kSm2Data) {
-    return fail("cfca: unsupported content type oid <" + layout.certificateContentType + ">");
+    return fail("cfca: unsupported content type oid <" + layout.certificateContentType + ">", ErrorKind::unsupported);
   }
   if (layout.keyContentType != oids::kSm2Data) {
-    return fail("cfca: unsupported content type oid <" + layout.keyContentType + ">");
+    return fail("cfca: unsupported content type oid <" + layout.keyContentType + ">", ErrorKind::unsupported);
   }
   if (layout.algorithm != oids::kSm4 && layout.algorithm != oids::kSm4Cbc) {
-    return fail("cfca: unsupported algorithm <" + layout.algorithm + ">");
+    return fail("cfca: unsupported algorithm <" + layout.algorithm + ">", ErrorKind::unsupported);
   }
   return {};
 }
 
 constexpr const char* kNotWholeBlocks = "padding: src length is not multiple of block size";
 
-// Strict PKCS#7 unpadding with 16-byte blocks.
+// Strict PKCS#7 unpadding with 16-byte blocks; each fault in its own words.
+// A wrong password shows here as a rule.
 Result<size_t> unpaddedLength(const SecureBytes& plain) {
   auto length = pkcs7Unpad(plain, 16);
   if (length) return *length;
   switch (length.error()) {
-    case PaddingFault::notWholeBlocks: return fail(kNotWholeBlocks);
-    case PaddingFault::badLength: return fail("padding: invalid padding byte/length");
+    case PaddingFault::notWholeBlocks: return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
+    case PaddingFault::badLength: return fail("padding: invalid padding byte/length", ErrorKind::decryptionFailed);
     case PaddingFault::inconsistent: break;
   }
-  return fail("padding: inconsistent padding bytes");
+  return fail("padding: inconsistent padding bytes", ErrorKind::decryptionFailed);
 }
 
 bool isUnicodeSpace(char32_t c) {
@@ -105,24 +108,24 @@ std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file)
 
 // The scalar sealed in the ciphertext: K = SM3(password || 00000001), IV =
 // K[0..16), SM4 key = K[16..32); PKCS#7 padding removed.
-Result<BigInt> unsealScalar(std::span<const uint8_t> password, der::Bytes ciphertext) {
-  if (ciphertext.empty() || ciphertext.size() % 16 != 0) return fail(kNotWholeBlocks);
+Result<BigInt> unsealScalar(Bytes password, Bytes ciphertext) {
+  if (ciphertext.empty() || ciphertext.size() % 16 != 0) return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
   SecureBytes z(password.begin(), password.end());
   z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
   const SecureBytes k = sm3(z);
-  const der::Bytes iv(k.data(), 16), key(k.data() + 16, 16);
+  const Bytes iv(k.data(), 16), key(k.data() + 16, 16);
   auto plain = cbcDecrypt(BlockCipher::sm4, key, iv, ciphertext);
-  if (!plain) return fail(kNotWholeBlocks);
+  if (!plain) return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
   auto length = unpaddedLength(*plain);
   if (!length) return std::unexpected(length.error());
-  BigInt d = BigInt::fromUnsigned(der::Bytes(plain->data(), *length));
+  BigInt d = BigInt::fromUnsigned(Bytes(plain->data(), *length));
   d.markSecret();
   return d;
 }
 
 }  // namespace
 
-Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container) {
+Result<SM2Container> openSM2Container(Bytes password, Bytes container) {
   der::Status status;
   der::Reader input(container, status);
   const Layout layout = readLayout(input);
@@ -136,7 +139,9 @@ Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::sp
   auto cert = decodeCertificate(layout.certificate);
   if (!cert) return std::unexpected(cert.error());
   const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
-  if (certKey == nullptr || !(*certKey == out.key.publicKey)) return fail("cfca: public key and private key do not match");
+  if (certKey == nullptr || !(*certKey == out.key.publicKey)) {
+    return fail("cfca: public key and private key do not match", ErrorKind::keyMismatch);
+  }
   out.certificate = std::move(*cert);
   return out;
 }
@@ -153,6 +158,6 @@ Result<SM2Container> parseSM2File(const std::string& filePath, const std::string
   const std::vector<uint8_t> bytes = containerBytes(std::move(*file));
   const SecureBytes pass(password.begin(), password.end());
   auto opened = openSM2Container(pass, bytes);
-  if (!opened) return std::unexpected(wrap("解析SM2文件失败", opened.error()));
+  if (!opened) return fail(wrap("解析SM2文件失败", opened.error()).within(ErrorKind::malformedContainer));
   return opened;
 }

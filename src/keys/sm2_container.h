@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/curves.h"
 #include "x509/certificate.h"
@@ -28,4 +29,4 @@ std::vector<uint8_t> containerBytes(std::vector<uint8_t> file);
 // Opens the container's DER bytes with the password bytes: the key sealed
 // under SM4-CBC with a key and IV from SM3(password || 00000001), and the
 // certificate, whose public key must be the key's.
-Result<SM2Container> openSM2Container(std::span<const uint8_t> password, std::span<const uint8_t> container);
+Result<SM2Container> openSM2Container(Bytes password, Bytes container);

@@ -53,14 +53,17 @@ size_t sizeHint(std::FILE* f) {
 }
 
 // "open x: reason", the path's control characters escaped.
-std::unexpected<Error> readFailure(std::string_view operation, const std::string& path, std::string_view reason) {
+std::unexpected<Error> readFailure(std::string_view operation, const std::string& path, std::string_view reason,
+                                   ErrorKind kind = ErrorKind::fileUnreadable) {
   std::string m(operation);
   m += ' ';
   m += escapeControls(path);
   m += ": ";
   m += reason;
-  return fail(std::move(m));
+  return fail(std::move(m), kind);
 }
+
+constexpr std::string_view kTooLarge = "input exceeds the 64 MiB limit";
 
 }  // namespace
 
@@ -79,7 +82,7 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
     size_t have = data.size();
-    if (have > kMaxInputBytes) return readFailure("read", path, "input exceeds the 64 MiB limit");
+    if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, ErrorKind::limitExceeded);
     data.resize(have + kChunk);
     size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
     data.resize(have + got);
@@ -88,7 +91,7 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
       if (std::feof(f.get())) break;
     }
   }
-  if (data.size() > kMaxInputBytes) return readFailure("read", path, "input exceeds the 64 MiB limit");
+  if (data.size() > kMaxInputBytes) return readFailure("read", path, kTooLarge, ErrorKind::limitExceeded);
   return data;
 }
 

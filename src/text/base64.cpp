@@ -14,7 +14,7 @@ constexpr std::array<int8_t, 256> makeReverse() {
 constexpr auto kReverse = makeReverse();
 }  // namespace
 
-std::string base64Encode(std::span<const uint8_t> bytes) {
+std::string base64Encode(Bytes bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;

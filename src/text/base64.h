@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
+
 // Standard alphabet with "=" padding, no line breaks.
-std::string base64Encode(std::span<const uint8_t> bytes);
+std::string base64Encode(Bytes bytes);
 
 // Standard alphabet, padding required, nothing else allowed (no blanks).
 // Bits left over in the last group need not be zero. Empty text gives no bytes.

@@ -8,7 +8,7 @@ int hexDigitValue(char ch) {
   return -1;
 }
 
-std::string hexEncode(std::span<const uint8_t> bytes, bool upper) {
+std::string hexEncode(Bytes bytes, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string out;
   out.resize(bytes.size() * 2);
@@ -38,8 +38,8 @@ std::string invalidByteMessage(unsigned char c) {
 
 Result<void> checkHex(std::string_view text) {
   for (char c : text) {
-    if (!isHexDigit(c)) return fail(invalidByteMessage(static_cast<unsigned char>(c)));
+    if (!isHexDigit(c)) return fail(invalidByteMessage(static_cast<unsigned char>(c)), ErrorKind::invalidArgument);
   }
-  if (text.size() % 2 != 0) return fail("hex: odd length hex string");
+  if (text.size() % 2 != 0) return fail("hex: odd length hex string", ErrorKind::invalidArgument);
   return {};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 
 // The value of a hex digit (either case), or -1.
@@ -14,7 +15,7 @@ int hexDigitValue(char c);
 inline bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
 // Two digits per byte, most significant nibble first, no separators.
-std::string hexEncode(std::span<const uint8_t> bytes, bool upper);
+std::string hexEncode(Bytes bytes, bool upper);
 
 // Whether `text` is an even number of hex digits (either case, no prefix, no
 // blanks). The first character that is not a digit is the fault reported

@@ -9,11 +9,11 @@ namespace {
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string dotted(std::span<const uint8_t> b) {
+std::string dotted(Bytes b) {
   return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-bool isIPv4Mapped(std::span<const uint8_t> b) {
+bool isIPv4Mapped(Bytes b) {
   for (size_t i = 0; i < 10; ++i) {
     if (b[i] != 0) return false;
   }
@@ -22,7 +22,7 @@ bool isIPv4Mapped(std::span<const uint8_t> b) {
 
 }  // namespace
 
-std::string formatIPAddress(std::span<const uint8_t> ip) {
+std::string formatIPAddress(Bytes ip) {
   if (ip.size() == 4) return dotted(ip);
   if (ip.size() != 16) return "?" + hexEncode(ip, false);
   if (isIPv4Mapped(ip)) return dotted(ip.subspan(12));

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
+
 // IPv4 dotted decimal (RFC 3986 IPv4address): four decimal octets without
 // leading zeros.
 std::optional<std::array<uint8_t, 4>> parseIPv4(std::string_view text);
@@ -19,4 +21,4 @@ std::optional<std::array<uint8_t, 16>> parseIPv6(std::string_view text);
 
 // 4 bytes, and 16 bytes holding an IPv4-mapped address, as dotted decimal;
 // other 16-byte values in RFC 5952 form; any other length as "?" + hex.
-std::string formatIPAddress(std::span<const uint8_t> ip);
+std::string formatIPAddress(Bytes ip);

@@ -65,14 +65,14 @@ constexpr std::string_view kNotRecognised = "unrecognised RSASSA-PSS parameters"
 der::Element explicitInner(const der::Reader& in, const der::Element& wrapper) {
   der::Reader r = in.over(wrapper.content);
   der::Element e = r.element();
-  if (!r.atEnd()) r.status().refuse(std::string(kNotRecognised));
+  r.expectEnd();
   return e;
 }
 
 int64_t explicitInteger(const der::Reader& in, const der::Element& wrapper) {
   der::Reader r = in.over(wrapper.content);
   int64_t v = r.int64();
-  if (!r.atEnd()) r.status().refuse(std::string(kNotRecognised));
+  r.expectEnd();
   return v;
 }
 
@@ -82,9 +82,8 @@ std::string oidWithNullParameters(const der::Reader& in, const der::Element& e) 
   if (e.tag != der::kSequence) in.status().refuse(std::string(kNotRecognised));
   der::Reader r = in.over(e.content);
   std::string dotted = r.oid();
-  if (!r.atEnd() && (!r.element(der::kNull).content.empty() || !r.atEnd())) {
-    r.status().refuse(std::string(kNotRecognised));
-  }
+  if (!r.atEnd() && !r.element(der::kNull).content.empty()) r.status().refuse(std::string(kNotRecognised));
+  r.expectEnd();
   return dotted;
 }
 
@@ -95,7 +94,7 @@ std::string mgf1Hash(const der::Reader& in, const der::Element& e) {
   der::Reader mgf = in.over(e.content);
   if (mgf.oid() != oids::kMgf1) mgf.status().refuse(std::string(kNotRecognised));
   std::string hash = oidWithNullParameters(mgf, mgf.element());
-  if (!mgf.atEnd()) mgf.status().refuse(std::string(kNotRecognised));
+  mgf.expectEnd();
   return hash;
 }
 

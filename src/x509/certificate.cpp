@@ -21,7 +21,8 @@ int64_t readVersion(der::Reader& tbs) {
   if (!field) return 0;
   der::Reader v = tbs.over(field->content);
   const int64_t version = v.int64(kMalformedVersion);
-  if (!v.atEnd() || version < 0) tbs.status().refuse(std::string(kMalformedVersion));
+  v.expectEnd(kMalformedVersion);
+  if (version < 0) tbs.status().refuse(std::string(kMalformedVersion));
   if (version > 2) tbs.status().refuse("x509: invalid version");
   return version;
 }
@@ -101,7 +102,7 @@ void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& c
 
 }  // namespace
 
-Result<ParsedCertificate> decodeCertificate(std::span<const uint8_t> der) {
+Result<ParsedCertificate> decodeCertificate(Bytes der) {
   der::Status status;
   der::Reader input(der, status);
   der::Reader certificate = input.enter(der::kSequence, "x509: malformed certificate");
@@ -117,9 +118,14 @@ Result<ParsedCertificate> decodeCertificate(std::span<const uint8_t> der) {
   cert.subject = readName(tbs, "x509: malformed subject");
   readSubjectPublicKeyInfo(tbs, cert);
   readVersionedFields(tbs, version, cert);
+  // What follows the fields this version has, in tbsCertificate or after the
+  // signature, is not examined: the fields are the certificate's, and its
+  // signature covers the rest. Nothing may follow the certificate itself.
   certificate.bitString("x509: malformed signature");
-  if (!input.atEnd()) status.refuse("x509: trailing data");
-  return status.result(std::move(cert));
+  input.expectEnd("x509: trailing data");
+  auto result = status.result(std::move(cert));
+  if (!result) return fail(std::move(result.error()).within(ErrorKind::malformedCertificate));
+  return result;
 }
 
 Result<ParsedCertificate> parseCertificate(const std::string& filePath) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/bigint.h"
 #include "text/datetime.h"
@@ -31,7 +32,7 @@ struct ParsedCertificate {
 // Exactly one DER certificate, nothing after it. Each field is read in the
 // order of the structure; the first fault ends the decoding with the message
 // of the field it was reading ("x509: malformed serial number").
-Result<ParsedCertificate> decodeCertificate(std::span<const uint8_t> der);
+Result<ParsedCertificate> decodeCertificate(Bytes der);
 
 // Reads the file; decodes the first well-formed PEM block, else the whole
 // file. Read errors carry "读取文件失败: " in front.

@@ -125,10 +125,10 @@ void authorityInfoAccess(const Extension& e, der::Reader& value, ExtensionFacts&
 }
 
 // The IP range of a constraint: an address and a mask of leading one bits.
-void checkIpConstraint(der::Bytes range, der::Status& status) {
+void checkIpConstraint(Bytes range, der::Status& status) {
   const size_t n = range.size();
   if (n != 8 && n != 32) return status.refuse("x509: IP constraint contained value of length " + std::to_string(n));
-  const der::Bytes mask = range.subspan(n / 2);
+  const Bytes mask = range.subspan(n / 2);
   bool zeros = false;  // a zero bit has been seen
   for (uint8_t byte : mask) {
     for (int bit = 7; bit >= 0; --bit) {
@@ -169,10 +169,10 @@ void checkConstraint(const der::Element& name, der::Status& status) {
 
 void nameConstraints(const Extension&, der::Reader& value, ExtensionFacts&) {
   der::Reader top = value.enter(der::kSequence);
-  if (!value.atEnd()) value.status().refuse("x509: invalid NameConstraints extension");
+  value.expectEnd();
   const auto permitted = top.optional(der::contextConstructed(0));
   const auto excluded = top.optional(der::contextConstructed(1));
-  if (!top.atEnd()) top.status().refuse("x509: invalid NameConstraints extension");
+  top.expectEnd();
   auto hasEntries = [](const std::optional<der::Element>& list) { return list && !list->content.empty(); };
   if (!hasEntries(permitted) && !hasEntries(excluded)) top.status().refuse("x509: empty name constraints extension");
   for (const auto* list : {&permitted, &excluded}) {
@@ -206,6 +206,8 @@ constexpr Decoder kDecoders[] = {
 
 }  // namespace
 
+// Each value is read as far as its handler's fields go; bytes after them are
+// not examined (certificates that carry such bytes still decode).
 Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries) {
   ExtensionFacts facts;
   for (const auto& e : entries) {

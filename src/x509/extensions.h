@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 
 struct Extension {
   std::string id;  // extnID, dotted
   bool critical = false;
-  std::span<const uint8_t> value;  // extnValue contents
+  Bytes value;  // extnValue contents
 };
 
 struct ExtensionFacts {

@@ -26,7 +26,7 @@ AttributeTypeAndValue readAttribute(der::Reader& set) {
 
 }  // namespace
 
-Result<DistinguishedName> decodeName(der::Bytes content) {
+Result<DistinguishedName> decodeName(Bytes content) {
   der::Status status;
   der::Reader rdns(content, status);
   DistinguishedName name;

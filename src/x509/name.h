@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "der/reader.h"
 
@@ -22,4 +23,4 @@ using DistinguishedName = std::vector<AttributeTypeAndValue>;
 // "x509: invalid RDNSequence", then ": invalid attribute", ": invalid
 // attribute type", ": invalid attribute value", or ": invalid attribute
 // value: " and the string rule's message (der::decodeString).
-Result<DistinguishedName> decodeName(der::Bytes content);
+Result<DistinguishedName> decodeName(Bytes content);

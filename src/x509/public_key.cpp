@@ -12,7 +12,7 @@ bool isPositive(const BigInt& v) { return !v.isZero() && !v.isNegative(); }
 
 BigInt readInteger(der::Reader& in, std::string_view field = {}) { return BigInt::fromSigned(in.integer(field)); }
 
-Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
+Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parameters, Bytes keyOctets) {
   static constexpr uint8_t kNullEncoding[] = {der::kNull, 0x00};
   if (!parameters || !std::ranges::equal(parameters->encoding, kNullEncoding)) {
     return fail("x509: RSA key missing NULL parameters");
@@ -20,7 +20,7 @@ Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parame
   der::Status status;
   der::Reader outer(keyOctets, status);
   der::Reader key = outer.enter(der::kSequence, "x509: invalid RSA public key");
-  if (!outer.atEnd()) status.refuse("x509: invalid RSA public key");
+  outer.expectEnd("x509: invalid RSA public key");
   BigInt n = readInteger(key, "x509: invalid RSA modulus");
   int64_t e = key.int64("x509: invalid RSA public exponent");
   if (!isPositive(n)) status.refuse("x509: RSA modulus is not a positive number");
@@ -29,7 +29,7 @@ Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parame
 }
 
 // The uncompressed point 04 X Y of the curve's width, lying on the curve.
-std::optional<ECPublicKey> unmarshalPoint(Curve curve, der::Bytes octets) {
+std::optional<ECPublicKey> unmarshalPoint(Curve curve, Bytes octets) {
   size_t width = coordinateBytes(curve);
   if (octets.size() != 1 + 2 * width || octets[0] != 0x04) return std::nullopt;
   ECPublicKey key;
@@ -40,7 +40,7 @@ std::optional<ECPublicKey> unmarshalPoint(Curve curve, der::Bytes octets) {
   return key;
 }
 
-Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
+Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& parameters, Bytes keyOctets) {
   auto named = der::parametersOid(parameters);
   if (!named) return fail("x509: invalid ECDSA parameters");
   auto curve = curveByOid(*named);
@@ -50,7 +50,7 @@ Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& paramet
   return std::move(*key);
 }
 
-Result<CertificatePublicKey> decodeSm2(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
+Result<CertificatePublicKey> decodeSm2(const std::optional<der::Element>& parameters, Bytes keyOctets) {
   auto named = der::parametersOid(parameters);
   if (!named) return fail("x509: invalid SM2 parameters");
   if (curveByOid(*named) != Curve::SM2) return fail("x509: unsupported SM2 curve");
@@ -59,7 +59,7 @@ Result<CertificatePublicKey> decodeSm2(const std::optional<der::Element>& parame
   return std::move(*key);
 }
 
-Result<CertificatePublicKey> decodeEd25519(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
+Result<CertificatePublicKey> decodeEd25519(const std::optional<der::Element>& parameters, Bytes keyOctets) {
   if (parameters) return fail("x509: Ed25519 key encoded with illegal parameters");
   Ed25519PublicKey key;
   if (keyOctets.size() != key.key.size()) return fail("x509: wrong Ed25519 public key size");
@@ -67,14 +67,14 @@ Result<CertificatePublicKey> decodeEd25519(const std::optional<der::Element>& pa
   return key;
 }
 
-Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parameters, der::Bytes keyOctets) {
+Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parameters, Bytes keyOctets) {
   der::Status status;
   der::Reader keyReader(keyOctets, status);
   DSAPublicKey key;
   key.y = readInteger(keyReader, "x509: invalid DSA public key");
-  if (!keyReader.atEnd()) status.refuse("x509: invalid DSA public key");
+  keyReader.expectEnd("x509: invalid DSA public key");
   if (!parameters || parameters->tag != der::kSequence) status.refuse("x509: invalid DSA parameters");
-  der::Reader params = keyReader.over(parameters ? parameters->content : der::Bytes());
+  der::Reader params = keyReader.over(parameters ? parameters->content : Bytes());
   for (BigInt* v : {&key.p, &key.q, &key.g}) *v = readInteger(params, "x509: invalid DSA parameters");
   if (!isPositive(key.y) || !isPositive(key.p) || !isPositive(key.q) || !isPositive(key.g)) {
     status.refuse("x509: zero or negative DSA parameter");
@@ -86,7 +86,7 @@ Result<CertificatePublicKey> decodeDsa(const std::optional<der::Element>& parame
 
 Result<CertificatePublicKey> decodePublicKey(std::string_view algorithmOid,
                                              const std::optional<der::Element>& parameters,
-                                             der::Bytes keyOctets) {
+                                             Bytes keyOctets) {
   if (algorithmOid == oids::kRsaEncryption) return decodeRsa(parameters, keyOctets);
   if (algorithmOid == oids::kEcPublicKey) return decodeEc(parameters, keyOctets);
   if (algorithmOid == oids::kSm2) return decodeSm2(parameters, keyOctets);

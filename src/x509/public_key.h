@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/bigint.h"
 #include "crypto/curves.h"
@@ -46,7 +47,7 @@ std::string_view publicKeyTypeName(const CertificatePublicKey& key);
 // unmarshal elliptic curve point", ...).
 Result<CertificatePublicKey> decodePublicKey(std::string_view algorithmOid,
                                              const std::optional<der::Element>& parameters,
-                                             der::Bytes keyOctets);
+                                             Bytes keyOctets);
 
 // DER SubjectPublicKeyInfo (id-ecPublicKey with the named curve, uncompressed
 // point in the curve's own coordinate size); nullopt for a point off its curve.

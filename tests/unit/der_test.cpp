@@ -117,7 +117,7 @@ TEST(DerReader, Integers) {
   }
   const Bytes big = build::tlv(der::kInteger, unhex("ff 00 00 00 00 00 00 00 00 00"));
   der::Status status;
-  const der::Bytes contents = der::Reader(big, status).integer();
+  const ::Bytes contents = der::Reader(big, status).integer();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(BigInt::fromSigned(contents).toDecimal(), "-4722366482869645213696");
 }
