@@ -1,5 +1,6 @@
 // The certificate decoder over arbitrary DER. A certificate that decodes must
-// render: its names, its report lines, and its public key in every form.
+// render: its names, its report lines, its public key in every form, and its
+// findings as JSON that parses.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,7 +10,10 @@
 #include "display/keys.h"
 #include "display/names.h"
 #include "display/sm2_report.h"
+#include "display/json_report.h"
+#include "facts/findings.h"
 #include "fuzz_check.h"
+#include "json_syntax.h"
 #include "x509/certificate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,14 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(isOneLineMessage(cert.error().message));
     return 0;
   }
-  std::string out = displayString(cert->subject);
-  out += displayString(cert->issuer);
-  printCertificateLines(out, *cert, 0);
-  if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
+  Findings findings;
+  findings.command = "cert-pubkey";
+  findings.certificate = certificateFacts(std::move(*cert), 0);
+  const ParsedCertificate& c = findings.certificate->certificate;
+  std::string out = displayString(c.subject);
+  out += displayString(c.issuer);
+  printCertificateLines(out, *findings.certificate);
+  if (const auto* ec = std::get_if<ECPublicKey>(&c.publicKey)) {
     FUZZ_CHECK(isOnCurve(ec->curve, ec->x, ec->y));
-    printSM2PublicKey(out, "key", *ec, OutputForm::pem);
-    printSM2PublicKey(out, "key", *ec, OutputForm::raw);
+    findings.publicKey = publicKeyFacts(*ec);
+    printSM2PublicKey(out, "key", *findings.publicKey, OutputForm::pem);
+    printSM2PublicKey(out, "key", *findings.publicKey, OutputForm::raw);
   }
   FUZZ_CHECK(!out.empty());
+  FUZZ_CHECK(json_syntax::isJsonText(renderJson(findings)));
   return 0;
 }

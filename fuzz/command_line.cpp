@@ -12,6 +12,7 @@
 
 #include "commands/command_line.h"
 #include "fuzz_check.h"
+#include "json_syntax.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (chdir(TAVRIK_SAMPLES_DIR) != 0) std::abort();
@@ -39,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(status == 0 || status == 1);
   FUZZ_CHECK(!out.empty() && out.back() == '\n');
   if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
+  if (out.starts_with("{")) FUZZ_CHECK(json_syntax::isJsonText(out));  // -o json
   return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(infinity == d.mod(curveOrder(Curve::SM2)).isZero());
   if (!infinity) FUZZ_CHECK(isOnCurve(Curve::SM2, key.x, key.y));
   std::string out;
-  printSM2PublicKey(out, "key", key, OutputForm::pem);
+  printSM2PublicKey(out, "key", publicKeyFacts(key), OutputForm::pem);
   FUZZ_CHECK(infinity == (out.find("-----BEGIN PUBLIC KEY-----") == std::string::npos));
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
 #include "commands/command_line.h"
 #include "crypto/secure_bytes.h"
 #include "os/console.h"
@@ -16,12 +15,9 @@ int main(int argc, char** argv) {
   try {
     status = run(args, out);
   } catch (const std::bad_alloc&) {
-    // Only a machine out of memory gets here: inputs are bounded before use.
+    // The command's own failures are in its findings; only rendering them on
+    // a machine out of memory gets here.
     out += "错误: 内存不足\n";
-    status = 1;
-  } catch (const InternalFailure& failure) {
-    // A libcrypto call failed for a reason of its own.
-    out += "错误: 密码库调用失败: " + failure.call + "\n";
     status = 1;
   }
   for (std::string& a : args) wipeString(a);

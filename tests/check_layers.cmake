@@ -1,7 +1,7 @@
 # Checks the layering of src/: each folder includes only itself and the
 # folders below it, and only src/crypto includes OpenSSL. Run as a test:
 #   cmake -DSOURCE_DIR=<repository> -P tests/check_layers.cmake
-set(layers base text os der crypto x509 keys display commands)
+set(layers base text os der crypto x509 keys facts display commands)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(faults "")

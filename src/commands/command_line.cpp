@@ -1,9 +1,12 @@
 // tavrik's command line: usage text, option parsing and command dispatch.
 #include "commands/command_line.h"
 
+#include <new>
 #include <string_view>
 
 #include "crypto/secure_bytes.h"
+#include "display/command_text.h"
+#include "display/json_report.h"
 
 #ifndef TAVRIK_DEFAULT_PASSWORD
 #error "TAVRIK_DEFAULT_PASSWORD must be set by the build"
@@ -44,40 +47,94 @@ constexpr std::string_view kUsageText =
     "  tavrik key-privkey -f cert/890000002.key -p " TAVRIK_DEFAULT_PASSWORD "\n"
     "  tavrik derive-pubkey -k 3B9D27A46E0C85F1D3A6B92C047E5DF18A2C6...\n";
 
-using Handler = int (*)(const Options&, std::string&);
+// ---- options ----
+
+// A value option: the flag, and where its value goes. It takes the next
+// argument whatever that is; given twice, the last one counts.
+struct ValueOption {
+  std::string_view flag;
+  void (*set)(Options&, const std::string&);
+};
+
+void setFile(Options& o, const std::string& v) { o.filePath = v; }
+void setPassword(Options& o, const std::string& v) {
+  o.password = v;
+  o.passwordGiven = true;
+}
+void setKeyHex(Options& o, const std::string& v) { o.keyHex = v; }
+void setOutput(Options& o, const std::string& v) { o.outputFormat = v; }
+
+// The four options every 1.0 command reads.
+constexpr ValueOption kBasicOptions[] = {
+    {"-f", setFile},     {"--file", setFile},   {"-p", setPassword}, {"--pass", setPassword},
+    {"-k", setKeyHex},   {"--key", setKeyHex},  {"-o", setOutput},   {"--output", setOutput},
+};
+
+bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
+bool isHelpWord(std::string_view word) { return word == "help" || isHelpOption(word); }
+
+// ---- the command table ----
+
+using Handler = Findings (*)(const Options&);
+using TextRenderer = void (*)(std::string&, const Findings&, OutputForm);
 
 struct Command {
   std::string_view word;
   Handler handler;
+  TextRenderer text;
+  std::span<const ValueOption> options;  // the value options it reads
+  // Its own help (-h, and a run without its required input); empty for the
+  // 1.0 commands, whose help is the usage text and which pass over unknown
+  // arguments instead of refusing them.
+  std::string_view help;
 };
 
 constexpr Command kCommands[] = {
-    {"sm2-info", cmdSM2Info},       {"sm2-pubkey", cmdSM2PubKey},   {"sm2-privkey", cmdSM2PrivKey},
-    {"cert-pubkey", cmdCertPubKey}, {"key-privkey", cmdKeyPrivKey}, {"derive-pubkey", cmdDerivePubKey},
+    {"sm2-info", cmdSM2Info, printSM2InfoText, kBasicOptions, {}},
+    {"sm2-pubkey", cmdSM2PubKey, printSM2PubKeyText, kBasicOptions, {}},
+    {"sm2-privkey", cmdSM2PrivKey, printSM2PrivKeyText, kBasicOptions, {}},
+    {"cert-pubkey", cmdCertPubKey, printCertPubKeyText, kBasicOptions, {}},
+    {"key-privkey", cmdKeyPrivKey, printKeyPrivKeyText, kBasicOptions, {}},
+    {"derive-pubkey", cmdDerivePubKey, printDerivePubKeyText, kBasicOptions, {}},
 };
 
-bool isHelpWord(std::string_view word) { return word == "help" || word == "-h" || word == "--help"; }
-
-}  // namespace
-
-std::optional<Options> parseArgs(std::span<const std::string> args) {
-  Options o{"", std::string(kDefaultPassword), "", "hex"};
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-h" || a == "--help") return std::nullopt;
-    std::string* target = nullptr;
-    if (a == "-f" || a == "--file") target = &o.filePath;
-    else if (a == "-p" || a == "--pass") target = &o.password;
-    else if (a == "-k" || a == "--key") target = &o.keyHex;
-    else if (a == "-o" || a == "--output") target = &o.outputFormat;
-    if (target == nullptr) continue;  // anything else is passed over
-    if (i + 1 >= args.size()) break;
-    *target = args[++i];
+const Command* commandNamed(std::string_view word) {
+  for (const auto& c : kCommands) {
+    if (c.word == word) return &c;
   }
-  return o;
+  return nullptr;
 }
 
-namespace {
+// The outcome of reading a command's arguments.
+struct Parsed {
+  Options options;
+  bool help = false;                   // a help option was met
+  std::optional<std::string> unknown;  // an argument the command does not take (newer commands)
+};
+
+Parsed parseOptions(std::span<const std::string> args, const Command& command) {
+  Parsed p;
+  p.options.password = std::string(kDefaultPassword);
+  const bool strict = !command.help.empty();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (isHelpOption(a)) {
+      p.help = true;
+      return p;
+    }
+    const ValueOption* option = nullptr;
+    for (const auto& o : command.options) {
+      if (o.flag == a) option = &o;
+    }
+    if (option == nullptr) {
+      if (strict && !p.unknown) p.unknown = a;  // the 1.0 commands pass it over
+      continue;
+    }
+    if (i + 1 >= args.size()) break;  // a value option at the end keeps its value
+    option->set(p.options, args[++i]);
+  }
+  return p;
+}
 
 // The secrets among the option values, wiped when the run is over.
 struct WipedOnExit {
@@ -85,32 +142,70 @@ struct WipedOnExit {
   ~WipedOnExit() {
     wipeString(options.password);
     wipeString(options.keyHex);
+    if (options.outPass) wipeString(*options.outPass);
   }
 };
 
+// The handler's findings; a failure of the machine (memory, libcrypto) as
+// findings that end in its error.
+Findings findingsOf(const Command& command, const Options& options) {
+  try {
+    return command.handler(options);
+  } catch (const std::bad_alloc&) {
+    // Only a machine out of memory gets here: inputs are bounded before use.
+    return failed(Findings{}, Error{"内存不足", ErrorKind::outOfMemory});
+  } catch (const InternalFailure& failure) {
+    return failed(Findings{}, Error{"密码库调用失败: " + failure.call, ErrorKind::internal});
+  }
+}
+
+int runCommand(const Command& command, Options& options, std::string& out) {
+  Findings findings = findingsOf(command, options);
+  findings.command = std::string(command.word);
+  const OutputForm form = outputFormOf(options.outputFormat);
+  if (form == OutputForm::json) {
+    out += renderJson(findings);
+  } else {
+    command.text(out, findings, form);
+  }
+  return findings.error ? 1 : 0;
+}
+
 }  // namespace
+
+std::optional<Options> parseArgs(std::span<const std::string> args) {
+  Parsed p = parseOptions(args, kCommands[0]);
+  if (p.help) return std::nullopt;
+  return std::move(p.options);
+}
 
 int run(const std::vector<std::string>& args, std::string& out) {
   if (args.size() < 2) {
     out += kUsageText;
     return 1;
   }
-  auto options = parseArgs(std::span(args).subspan(2));
-  if (!options) {
+  const std::string& word = args[1];
+  const Command* command = commandNamed(word);
+  // The 1.0 commands and unknown words read the arguments alike: a help
+  // option anywhere asks for the usage text.
+  Parsed parsed = parseOptions(std::span(args).subspan(2), command ? *command : kCommands[0]);
+  const WipedOnExit wiped{parsed.options};
+  if (parsed.help && (command == nullptr || command->help.empty())) {
     out += kUsageText;
     return 0;
   }
-  const WipedOnExit wiped{*options};
-  const std::string& word = args[1];
   if (isHelpWord(word)) {
     out += kUsageText;
     return 0;
   }
-  for (const auto& c : kCommands) {
-    if (word == c.word) return c.handler(*options, out);
+  if (command == nullptr) {
+    out += "未知命令: " + word + "\n\n";
+    out += kUsageText;
+    return 1;
   }
-  out += "未知命令: " + word + "\n\n";
-  out += kUsageText;
-  return 1;
+  if (parsed.help) {
+    out += command->help;
+    return 0;
+  }
+  return runCommand(*command, parsed.options, out);
 }
-

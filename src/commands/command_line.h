@@ -8,11 +8,12 @@
 
 #include "commands/commands.h"
 
-// The option values from the arguments after the command word; nullopt when
-// a help option was met (the caller prints the usage text, status 0).
+// The option values of a 1.0 command from the arguments after the command
+// word; nullopt when a help option was met (the caller prints the usage text,
+// status 0).
 std::optional<Options> parseArgs(std::span<const std::string> args);
 
 // Runs the command named by args[1] (args[0] is the program) and returns the
-// exit status; all output is appended to `out`. The password and scalar
-// option values are wiped before it returns.
+// exit status; all output is appended to `out`. The secret option values are
+// wiped before it returns.
 int run(const std::vector<std::string>& args, std::string& out);

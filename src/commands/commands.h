@@ -1,21 +1,43 @@
-// The command handlers. Each takes the option values, writes its output to
-// `out` and returns the process exit status (0 or 1).
+// The command handlers. Each takes the option values and returns what it
+// found (facts/findings.h); the command line renders that as the command's
+// text or as JSON, and the status is 1 exactly when the findings end in an
+// error.
 #pragma once
 
+#include <optional>
 #include <string>
 
-// The four option values, as given or defaulted (the password of the build,
-// the output word "hex").
+#include "facts/findings.h"
+
+// The option values, as given or defaulted.
 struct Options {
+  // The four options of every command.
   std::string filePath;
-  std::string password;
+  std::string password;        // the build's default password unless -p was given
+  bool passwordGiven = false;  // -p was given (an empty one included)
   std::string keyHex;
-  std::string outputFormat;
+  std::string outputFormat = "hex";
+  // Options that only the newer commands read.
+  std::optional<std::string> issuerPath;  // --issuer
+  std::optional<std::string> certPath;    // --cert
+  std::optional<std::string> sm2Id;       // --sm2-id ("" is the empty identifier)
+  std::optional<std::string> keyPath;     // --key of show and export: a key file
+  std::optional<std::string> to;          // --to
+  std::optional<std::string> outPass;     // --out-pass
+  std::optional<std::string> scheme;      // --scheme
+  std::optional<std::string> iter;        // --iter
 };
 
-int cmdSM2Info(const Options& options, std::string& out);
-int cmdSM2PubKey(const Options& options, std::string& out);
-int cmdSM2PrivKey(const Options& options, std::string& out);
-int cmdCertPubKey(const Options& options, std::string& out);
-int cmdKeyPrivKey(const Options& options, std::string& out);
-int cmdDerivePubKey(const Options& options, std::string& out);
+Findings cmdSM2Info(const Options& options);
+Findings cmdSM2PubKey(const Options& options);
+Findings cmdSM2PrivKey(const Options& options);
+Findings cmdCertPubKey(const Options& options);
+Findings cmdKeyPrivKey(const Options& options);
+Findings cmdDerivePubKey(const Options& options);
+
+// Findings that end at `error`: the command failed with these words.
+Findings failed(Findings findings, Error error);
+// The error of a missing required option, with the command's own words.
+Error missingOption(std::string words);
+// Empty findings, with the -f path when one was given.
+Findings findingsOfFile(const Options& options);

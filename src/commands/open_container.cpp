@@ -1,14 +1,16 @@
 #include "commands/open_container.h"
 
-std::optional<SM2Container> openContainer(const Options& options, std::string& out) {
-  if (options.filePath.empty()) {
-    out += "错误: 请指定 .sm2 文件路径 (-f)\n";
-    return std::nullopt;
-  }
+#include "keys/sm2_container.h"
+#include "os/clock.h"
+
+Findings containerFindings(const Options& options, bool privateKey) {
+  Findings f = findingsOfFile(options);
+  if (options.filePath.empty()) return failed(std::move(f), missingOption("请指定 .sm2 文件路径 (-f)"));
   auto container = parseSM2File(options.filePath, options.password);
-  if (!container) {
-    out += "错误: " + container.error().message + "\n";
-    return std::nullopt;
-  }
-  return std::move(*container);
+  if (!container) return failed(std::move(f), std::move(container.error()));
+  f.certificate = certificateFacts(std::move(container->certificate), secondsSinceEpoch());
+  PrivateKeyFacts key = privateKeyFacts(std::move(container->key));
+  f.publicKey = key.publicKey;
+  if (privateKey) f.privateKey = std::move(key);
+  return f;
 }

@@ -1,12 +1,9 @@
 // What the three container commands do first.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "commands/commands.h"
-#include "keys/sm2_container.h"
 
-// The container named by -f, opened with -p. Without a path, or when it does
-// not open, the error line is written to `out` and nullopt returned.
-std::optional<SM2Container> openContainer(const Options& options, std::string& out);
+// The findings of the container named by -f, opened with -p: its certificate,
+// its public key and, with `privateKey`, its private key; or the error of a
+// missing path or of the container.
+Findings containerFindings(const Options& options, bool privateKey);

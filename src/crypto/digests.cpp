@@ -1,6 +1,7 @@
 #include "crypto/digests.h"
 
 #include "crypto/init.h"
+#include "crypto/md2.h"
 #include "crypto/ossl.h"
 
 size_t digestLength(HashAlgorithm h) {
@@ -24,6 +25,20 @@ SecureBytes sm3(Bytes data) {
   SecureBytes out(32);
   unsigned int len = 0;
   ossl::require(EVP_Digest(ossl::orEmpty(data), data.size(), out.data(), &len, EVP_sm3(), nullptr), "EVP_Digest");
+  return out;
+}
+
+std::vector<uint8_t> digestOf(HashAlgorithm h, Bytes data) {
+  std::vector<uint8_t> out(digestLength(h));
+  if (h == HashAlgorithm::md2) {
+    Md2 md2;
+    md2.update(data);
+    md2.finish(std::span<uint8_t, Md2::kDigestLength>(out.data(), Md2::kDigestLength));
+    return out;
+  }
+  const ossl::Md md = ossl::fetchDigest(h);
+  unsigned int len = 0;
+  ossl::require(EVP_Digest(ossl::orEmpty(data), data.size(), out.data(), &len, md.get(), nullptr), "EVP_Digest");
   return out;
 }
 

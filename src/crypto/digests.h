@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/bytes.h"
 #include "crypto/secure_bytes.h"
@@ -27,3 +28,7 @@ size_t digestLength(HashAlgorithm h);
 // SM3 (GB/T 32905), into a buffer that is wiped when freed: its callers hash
 // passwords.
 SecureBytes sm3(Bytes data);
+
+// The digest of public data (a certificate's fingerprint) with any of the
+// hashes, MD2 included.
+std::vector<uint8_t> digestOf(HashAlgorithm h, Bytes data);

@@ -4,15 +4,17 @@
 
 #include "der/pem.h"
 #include "text/hex.h"
-#include "x509/public_key.h"
 
 OutputForm outputFormOf(std::string_view word) {
   if (word == "raw") return OutputForm::raw;
   if (word == "pem" || word == "all") return OutputForm::pem;
+  if (word == "json") return OutputForm::json;
   return OutputForm::hex;
 }
 
 std::vector<uint8_t> padTo32(const BigInt& value) { return value.toPadded(32); }
+
+size_t fieldWidth(Curve curve) { return std::max<size_t>(32, coordinateBytes(curve)); }
 
 void formatOutput(std::string& out, std::string_view label, Bytes bytes, OutputForm form) {
   const bool raw = form == OutputForm::raw;
@@ -22,23 +24,28 @@ void formatOutput(std::string& out, std::string_view label, Bytes bytes, OutputF
   out += '\n';
 }
 
-void printSM2PublicKey(std::string& out, std::string_view label, const ECPublicKey& key, OutputForm form) {
+namespace {
+
+void printHeading(std::string& out, std::string_view label) {
   out += "\n=== ";
   out += label;
   out += " ===\n";
-  formatOutput(out, "公钥(04||X||Y)", uncompressedPoint(key, std::max<size_t>(32, coordinateBytes(key.curve))), form);
-  if (form != OutputForm::pem) return;
-  if (auto spki = encodeSubjectPublicKeyInfo(key)) {
-    out += "PEM:\n";
-    out += pemEncode("PUBLIC KEY", *spki);
-  }
 }
 
-void printSM2PrivateKey(std::string& out, std::string_view label, const SM2PrivateKey& key, OutputForm form) {
-  out += "\n=== ";
-  out += label;
-  out += " ===\n";
-  formatOutput(out, "私钥D", padTo32(key.d), form);
+}  // namespace
+
+void printSM2PublicKey(std::string& out, std::string_view label, const PublicKeyFacts& key, OutputForm form) {
+  printHeading(out, label);
+  formatOutput(out, "公钥(04||X||Y)", uncompressedPoint(key.key, fieldWidth(key.key.curve)), form);
+  if (form != OutputForm::pem || !key.subjectPublicKeyInfo) return;
+  out += "PEM:\n";
+  out += pemEncode("PUBLIC KEY", *key.subjectPublicKeyInfo);
+}
+
+void printSM2PrivateKey(std::string& out, std::string_view label, const PrivateKeyFacts& key, OutputForm form) {
+  printHeading(out, label);
+  const size_t width = fieldWidth(key.key.publicKey.curve);
+  formatOutput(out, "私钥D", width == 32 ? padTo32(key.key.d) : key.key.d.toPadded(width), form);
   std::string publicLabel(label);
   publicLabel += " 对应公钥";
   printSM2PublicKey(out, publicLabel, key.publicKey, form);

@@ -46,7 +46,8 @@ std::string formatDateTime(const DateTime& t) {
   return buf;
 }
 
-void printCertificateLines(std::string& out, const ParsedCertificate& c, int64_t now) {
+void printCertificateLines(std::string& out, const CertificateFacts& facts) {
+  const ParsedCertificate& c = facts.certificate;
   out += "主题 (Subject):       " + displayString(c.subject) + "\n";
   out += "颁发者 (Issuer):     " + displayString(c.issuer) + "\n";
   out += "序列号 (SerialNumber): " + c.serialNumber.toDecimal() + "\n";
@@ -54,7 +55,7 @@ void printCertificateLines(std::string& out, const ParsedCertificate& c, int64_t
   out += "公钥算法:             " + formatPublicKeyAlgorithm(c.publicKeyAlgorithm) + "\n";
   out += "有效期开始:           " + formatDateTime(c.notBefore) + "\n";
   out += "有效期结束:           " + formatDateTime(c.notAfter) + "\n";
-  out += "是否已过期:           " + yesNo(now > toUnixSeconds(c.notAfter)) + "\n";
+  out += "是否已过期:           " + yesNo(facts.expired) + "\n";
   out += "是否为CA证书:         " + yesNo(c.isCA) + "\n";
   if (!c.dnsNames.empty()) {
     out += "SAN DNS:              " + bracketed(c.dnsNames, [](const std::string& s) { return s; }) + "\n";
@@ -65,12 +66,12 @@ void printCertificateLines(std::string& out, const ParsedCertificate& c, int64_t
   }
 }
 
-void printSM2Report(std::string& out, const SM2PrivateKey& key, const ParsedCertificate& certificate,
-                    OutputForm form, int64_t now) {
+void printSM2Report(std::string& out, const CertificateFacts& certificate, const PrivateKeyFacts& key,
+                    OutputForm form) {
   out += kRule;
   out += "           证书信息 (Certificate Info)        \n";
   out += kRule;
-  printCertificateLines(out, certificate, now);
+  printCertificateLines(out, certificate);
 
   out += kRuleAfterGap;
   out += "           公钥信息 (Public Key Info)        \n";

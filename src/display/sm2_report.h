@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "crypto/curves.h"
 #include "display/keys.h"
+#include "facts/findings.h"
 #include "x509/certificate.h"
 
 // "SM2 with SM3 (国密签名)" for SM2-with-SM3, "MD2-RSA" for MD2 with RSA, the
@@ -19,10 +19,9 @@ std::string formatPublicKeyAlgorithm(PublicKeyAlgorithmId id);
 // year-month-day hour:minute:second in the offset the certificate wrote.
 std::string formatDateTime(const DateTime& t);
 
-// The certificate lines of the report, from the subject to the SAN lines; the
-// expiry line compares `now` (seconds since 1970) with the end of validity.
-void printCertificateLines(std::string& out, const ParsedCertificate& certificate, int64_t now);
+// The certificate lines of the report, from the subject to the SAN lines.
+void printCertificateLines(std::string& out, const CertificateFacts& certificate);
 
 // The whole report, from the first banner to the closing one.
-void printSM2Report(std::string& out, const SM2PrivateKey& key, const ParsedCertificate& certificate,
-                    OutputForm form, int64_t now);
+void printSM2Report(std::string& out, const CertificateFacts& certificate, const PrivateKeyFacts& key,
+                    OutputForm form);

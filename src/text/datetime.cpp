@@ -128,6 +128,23 @@ Result<DateTime> parseTime(TimeLayout layout, std::string_view text) {
   return t;
 }
 
+namespace {
+
+// "Z" for UTC, else the sign, the hours, `separator` and the minutes.
+void appendZone(std::string& out, int offsetMinutes, std::string_view separator) {
+  if (offsetMinutes == 0) {
+    out += 'Z';
+    return;
+  }
+  const int m = std::abs(offsetMinutes);
+  out += offsetMinutes < 0 ? '-' : '+';
+  appendTwo(out, m / 60);
+  out += separator;
+  appendTwo(out, m % 60);
+}
+
+}  // namespace
+
 std::string formatTime(TimeLayout layout, const DateTime& t) {
   std::string out;
   if (layout == TimeLayout::Generalized) {
@@ -139,14 +156,7 @@ std::string formatTime(TimeLayout layout, const DateTime& t) {
   appendTwo(out, t.hour);
   appendTwo(out, t.minute);
   if (layout != TimeLayout::UTCMinutes) appendTwo(out, t.second);
-  if (t.offsetMinutes == 0) {
-    out += 'Z';
-  } else {
-    int m = std::abs(t.offsetMinutes);
-    out += t.offsetMinutes < 0 ? '-' : '+';
-    appendTwo(out, m / 60);
-    appendTwo(out, m % 60);
-  }
+  appendZone(out, t.offsetMinutes, "");
   return out;
 }
 
@@ -158,5 +168,17 @@ std::string formatDate(const DateTime& t) {
   appendTwo(out, t.month);
   out += '-';
   appendTwo(out, t.day);
+  return out;
+}
+
+std::string formatRfc3339(const DateTime& t) {
+  std::string out = formatDate(t);
+  out += 'T';
+  appendTwo(out, t.hour);
+  out += ':';
+  appendTwo(out, t.minute);
+  out += ':';
+  appendTwo(out, t.second);
+  appendZone(out, t.offsetMinutes, ":");
   return out;
 }

@@ -45,3 +45,6 @@ std::string formatTime(TimeLayout layout, const DateTime& t);
 
 // "YYYY-MM-DD": the date of the clock time as written, in its own offset.
 std::string formatDate(const DateTime& t);
+
+// RFC 3339 in the offset written: "2026-12-15T13:01:35Z", "2049-12-31T23:59:59+08:00".
+std::string formatRfc3339(const DateTime& t);

@@ -56,6 +56,7 @@ void readSubjectPublicKeyInfo(der::Reader& tbs, ParsedCertificate& cert) {
   der::Element algorithmField = spki.element(der::kSequence, "x509: malformed public key algorithm identifier");
   der::AlgorithmIdentifier algorithm = algorithmOf(spki, algorithmField);
   cert.publicKeyAlgorithm = identifyPublicKeyAlgorithm(algorithm.oid);
+  cert.publicKeyAlgorithmOid = algorithm.oid;
   der::BitString key = spki.bitString("x509: malformed subjectPublicKey");
   if (spki.ok() && cert.publicKeyAlgorithm != PublicKeyAlgorithmId::Unknown) {
     cert.publicKey = spki.status().take(decodePublicKey(algorithm.oid, algorithm.parameters, key.rightAligned()));
@@ -109,7 +110,9 @@ Result<ParsedCertificate> decodeCertificate(Bytes der) {
   der::Reader tbs = certificate.enter(der::kSequence, "x509: malformed tbs certificate");
   ParsedCertificate cert;
   const int64_t version = readVersion(tbs);
-  cert.serialNumber = BigInt::fromSigned(tbs.integer("x509: malformed serial number"));
+  const Bytes serial = tbs.integer("x509: malformed serial number");
+  cert.serialNumber = BigInt::fromSigned(serial);
+  cert.serialNumberOctets.assign(serial.begin(), serial.end());
   readSignatureAlgorithm(certificate, tbs, cert);
   cert.issuer = readName(tbs, "x509: malformed issuer");
   der::Reader validity = tbs.enter(der::kSequence, "x509: malformed validity");
@@ -123,9 +126,9 @@ Result<ParsedCertificate> decodeCertificate(Bytes der) {
   // signature covers the rest. Nothing may follow the certificate itself.
   certificate.bitString("x509: malformed signature");
   input.expectEnd("x509: trailing data");
-  auto result = status.result(std::move(cert));
-  if (!result) return fail(std::move(result.error()).within(ErrorKind::malformedCertificate));
-  return result;
+  if (status.failed()) return fail(status.message(), ErrorKind::malformedCertificate);
+  cert.der.assign(der.begin(), der.end());
+  return cert;
 }
 
 Result<ParsedCertificate> parseCertificate(const std::string& filePath) {

@@ -15,12 +15,15 @@
 #include "x509/public_key.h"
 
 struct ParsedCertificate {
+  std::vector<uint8_t> der;  // the whole certificate, as read
   DistinguishedName subject;
   DistinguishedName issuer;
   BigInt serialNumber;
+  std::vector<uint8_t> serialNumberOctets;  // the INTEGER's content octets
   SignatureAlgorithmId signatureAlgorithm = SignatureAlgorithmId::Unknown;
   std::string signatureAlgorithmOid;  // dotted, as the certificate names it
   PublicKeyAlgorithmId publicKeyAlgorithm = PublicKeyAlgorithmId::Unknown;
+  std::string publicKeyAlgorithmOid;  // dotted, as the subjectPublicKeyInfo names it
   CertificatePublicKey publicKey;
   DateTime notBefore;
   DateTime notAfter;

@@ -66,7 +66,7 @@ TEST(PrintSM2PublicKey, WidthFollowsTheCurve) {
   for (const auto& c : cases) {
     ECPublicKey key = multiplyBase(c.curve, BigInt::fromUint64(7));
     std::string out;
-    printSM2PublicKey(out, "K", key, outputFormOf("pem"));
+    printSM2PublicKey(out, "K", publicKeyFacts(key), outputFormOf("pem"));
     auto start = out.find("(HEX): ") + 7;
     auto end = out.find('\n', start);
     EXPECT_EQ(end - start, c.digits);
@@ -75,7 +75,7 @@ TEST(PrintSM2PublicKey, WidthFollowsTheCurve) {
   // P-224: 28-byte coordinates sit in 32-byte fields on the hex line.
   ECPublicKey p224 = multiplyBase(Curve::P224, BigInt::fromUint64(7));
   std::string out;
-  printSM2PublicKey(out, "K", p224, outputFormOf("hex"));
+  printSM2PublicKey(out, "K", publicKeyFacts(p224), outputFormOf("hex"));
   EXPECT_EQ(out, "\n=== K ===\n公钥(04||X||Y) (HEX): 0400000000" + hexEncode(p224.x.toPadded(28), true) +
                      "00000000" + hexEncode(p224.y.toPadded(28), true) + "\n");
 }
@@ -85,10 +85,21 @@ TEST(PrintSM2PrivateKey, PrivateThenPublicSection) {
   key.d = num("01");
   key.publicKey = multiplyBase(Curve::SM2, key.d);
   std::string out;
-  printSM2PrivateKey(out, "SM2私钥", key, outputFormOf("raw"));
+  printSM2PrivateKey(out, "SM2私钥", privateKeyFacts(key), outputFormOf("raw"));
   std::string pub;
-  printSM2PublicKey(pub, "SM2私钥 对应公钥", key.publicKey, outputFormOf("raw"));
+  printSM2PublicKey(pub, "SM2私钥 对应公钥", publicKeyFacts(key.publicKey), outputFormOf("raw"));
   EXPECT_EQ(out, "\n=== SM2私钥 ===\n私钥D (RAW): " + std::string(62, '0') + "01\n" + pub);
+}
+
+// The scalar sits in a field as wide as the point's coordinates: 32 bytes,
+// or the curve's own when wider.
+TEST(PrintSM2PrivateKey, ScalarFieldFollowsTheCurve) {
+  for (auto [curve, digits] : {std::pair{Curve::P224, 64}, {Curve::SM2, 64}, {Curve::P384, 96}, {Curve::P521, 132}}) {
+    std::string out;
+    printSM2PrivateKey(out, "K", privateKeyFacts(privateKeyFromScalar(curve, num("07"))), outputFormOf("hex"));
+    const std::string line = out.substr(out.find("私钥D (HEX): ") + std::string("私钥D (HEX): ").size());
+    EXPECT_EQ(line.substr(0, line.find('\n')), std::string(static_cast<size_t>(digits) - 2, '0') + "07");
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ReportLines : public testing::Test {
 
   std::string lines() {
     std::string out;
-    printCertificateLines(out, cert_, fixedNow);
+    printCertificateLines(out, certificateFacts(cert_, fixedNow));
     return out;
   }
 

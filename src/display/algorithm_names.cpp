@@ -1,0 +1,30 @@
+#include "display/algorithm_names.h"
+
+#include "der/oids.h"
+
+std::string_view curveName(Curve curve) {
+  switch (curve) {
+    case Curve::P224: return "P-224";
+    case Curve::P256: return "P-256";
+    case Curve::P384: return "P-384";
+    case Curve::P521: return "P-521";
+    case Curve::SM2: return "SM2";
+  }
+  return "SM2";
+}
+
+std::optional<std::string> signatureAlgorithmName(const ParsedCertificate& c) {
+  switch (c.signatureAlgorithm) {
+    case SignatureAlgorithmId::SM2WithSM3: return "SM2-SM3";
+    case SignatureAlgorithmId::MD2WithRSA: return "MD2-RSA";
+    case SignatureAlgorithmId::Unknown:
+      if (c.signatureAlgorithmOid == oids::kRsaPss) return "RSASSA-PSS";
+      return std::nullopt;
+    default: return algorithmName(c.signatureAlgorithm);
+  }
+}
+
+std::optional<std::string> publicKeyAlgorithmName(const ParsedCertificate& c) {
+  if (c.publicKeyAlgorithm == PublicKeyAlgorithmId::Unknown) return std::nullopt;
+  return algorithmName(c.publicKeyAlgorithm);
+}

@@ -1,0 +1,24 @@
+// The text each command prints from its findings. Every function writes the
+// lines of the facts found, in the command's layout, and then the error line
+// "错误: <message>" when the command failed.
+#pragma once
+
+#include <string>
+
+#include "display/keys.h"
+#include "facts/findings.h"
+
+// sm2-info: the full report of a container.
+void printSM2InfoText(std::string& out, const Findings& findings, OutputForm form);
+// sm2-pubkey and sm2-privkey: the file, the certificate's subject and the key.
+void printSM2PubKeyText(std::string& out, const Findings& findings, OutputForm form);
+void printSM2PrivKeyText(std::string& out, const Findings& findings, OutputForm form);
+// cert-pubkey: the file, subject, issuer and validity dates, then the key.
+void printCertPubKeyText(std::string& out, const Findings& findings, OutputForm form);
+// key-privkey: the file and the private key.
+void printKeyPrivKeyText(std::string& out, const Findings& findings, OutputForm form);
+// derive-pubkey: the public key of the scalar.
+void printDerivePubKeyText(std::string& out, const Findings& findings, OutputForm form);
+
+// "错误: <message>\n" when the findings end in an error.
+void printErrorLine(std::string& out, const Findings& findings);

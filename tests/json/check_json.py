@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Runs every command of tavrik on the fixtures and samples with -o json and
+with its text form, and checks each JSON document: it validates against
+docs/json.schema.json, names no member the schema does not describe, jq reads
+it, its exit status is the text form's, and its values are the text form's
+(the point, the scalar, the subject, the serial number, the error message).
+
+Usage: check_json.py TAVRIK SOURCE_DIR"""
+import glob, json, os, re, subprocess, sys
+
+import jsonschema
+
+tool, root = sys.argv[1], sys.argv[2]
+schema = json.load(open(os.path.join(root, 'docs/json.schema.json'), encoding='utf-8'))
+validator = jsonschema.Draft202012Validator(schema)
+failures = []
+
+
+def fail(args, why):
+    failures.append(f'{" ".join(args)}: {why}')
+
+
+def run(args):
+    r = subprocess.run([tool] + args, cwd=root, capture_output=True, timeout=60)
+    return r.returncode, r.stdout.decode('utf-8', 'surrogateescape')
+
+
+def resolve(node):
+    while '$ref' in node:
+        node = schema['$defs'][node['$ref'].split('/')[-1]]
+    return node
+
+
+def undescribed(value, node, path):
+    """Member names in `value` that the schema node does not describe."""
+    node = resolve(node)
+    out = []
+    if isinstance(value, dict):
+        props = node.get('properties', {})
+        for k, v in value.items():
+            if k not in props:
+                out.append(path + '.' + k)
+            else:
+                out += undescribed(v, props[k], path + '.' + k)
+    elif isinstance(value, list) and 'items' in node:
+        for i, v in enumerate(value):
+            out += undescribed(v, node['items'], f'{path}[{i}]')
+    return out
+
+
+def hex_lines(text, label):
+    return [m.lower() for m in re.findall(re.escape(label) + r' \((?:HEX|RAW)\): ([0-9A-Fa-f]+)', text)]
+
+
+def same_point(text_hex, json_hex):
+    """The text form pads coordinates to at least 32 bytes; JSON to the curve's width."""
+    def coords(h):
+        body = h[2:]
+        half = len(body) // 2
+        return int(body[:half], 16), int(body[half:], 16)
+    return text_hex[:2] == json_hex[:2] == '04' and coords(text_hex) == coords(json_hex)
+
+
+def check(args):
+    status_text, text = run(args)
+    status_json, doc_text = run(args + ['-o', 'json'])
+    if status_text != status_json:
+        fail(args, f'status {status_json} with -o json, {status_text} without')
+    if not doc_text.endswith('\n'):
+        fail(args, 'no final line feed')
+    try:
+        doc = json.loads(doc_text)
+    except ValueError as e:
+        return fail(args, f'not JSON: {e}')
+    for e in validator.iter_errors(doc):
+        fail(args, f'schema: {e.message} at {list(e.absolute_path)}')
+    for name in undescribed(doc, schema, ''):
+        fail(args, f'member {name} is not in the schema')
+    if subprocess.run(['jq', '-e', '.command'], input=doc_text.encode(), capture_output=True).returncode != 0:
+        fail(args, 'jq cannot read it')
+    if doc.get('command') != args[0]:
+        fail(args, 'command word')
+    # The values of the text form.
+    errors = [line[len('错误: '):] for line in text.splitlines() if line.startswith('错误: ')]
+    if errors:
+        if doc.get('error', {}).get('message') != errors[-1]:
+            fail(args, f'error message {doc.get("error")} vs {errors[-1]!r}')
+    elif 'error' in doc:
+        fail(args, 'error in JSON only')
+    points = hex_lines(text, '公钥(04||X||Y)')
+    if points:
+        if 'publicKey' not in doc or not all(same_point(p, doc['publicKey']['point']) for p in points):
+            fail(args, 'public point differs')
+    elif 'publicKey' in doc and 'error' not in doc:
+        fail(args, 'public key in JSON only')
+    scalars = hex_lines(text, '私钥D')
+    if scalars:
+        if 'privateKey' not in doc or int(scalars[0], 16) != int(doc['privateKey']['d'], 16):
+            fail(args, 'private scalar differs')
+    for label in ('证书主题: ', '主题 (Subject):       '):
+        for line in text.splitlines():
+            # The text form writes a subject's line breaks as they are.
+            subject = doc.get('certificate', {}).get('subject', '')
+            if line.startswith(label) and subject.split('\n')[0] != line[len(label):]:
+                fail(args, 'subject differs')
+    for line in text.splitlines():
+        if line.startswith('序列号 (SerialNumber): '):
+            if doc['certificate']['serialNumber'] != line.split(': ', 1)[1]:
+                fail(args, 'serial differs')
+    # The PEM block of the pem form is the JSON's.
+    if 'publicKey' in doc and points:
+        _, pem_text = run(args + ['-o', 'pem'])
+        block = re.search(r'-----BEGIN PUBLIC KEY-----\n.*?-----END PUBLIC KEY-----\n', pem_text, re.S)
+        if (block.group(0) if block else None) != doc['publicKey']['pem']:
+            fail(args, 'PEM block differs')
+
+
+def files(pattern):
+    return sorted(os.path.relpath(f, root) for f in glob.glob(os.path.join(root, pattern)) if os.path.isfile(f))
+
+
+checked = 0
+for f in files('cert/*') + files('tests/fixtures/sm2/*'):
+    for cmd in ('sm2-info', 'sm2-pubkey', 'sm2-privkey'):
+        check([cmd, '-f', f]); checked += 1
+check(['sm2-info', '-f', 'cert/890000001.sm2', '-p', 'wrong']); checked += 1
+for f in files('cert/*') + files('tests/fixtures/certs/*'):
+    check(['cert-pubkey', '-f', f]); checked += 1
+for f in files('cert/*.key') + files('tests/fixtures/keys/*') + files('tests/fixtures/pkcs8/*'):
+    for password in ([], ['-p', ''], ['-p', 'tavrik-test']):
+        check(['key-privkey', '-f', f] + password); checked += 1
+for k in ('ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9', '00', '01', 'zz', 'abc', 'FF' * 40):
+    check(['derive-pubkey', '-k', k]); checked += 1
+for args in (['sm2-info'], ['cert-pubkey'], ['key-privkey'], ['derive-pubkey'], ['cert-pubkey', '-f', 'missing.der']):
+    check(args); checked += 1
+
+for f in failures[:40]:
+    print(f)
+print(f'{checked} argument lists checked, {len(failures)} failures')
+sys.exit(1 if failures else 0)
