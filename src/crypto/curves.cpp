@@ -1,5 +1,6 @@
 #include "crypto/curves.h"
 
+#include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
 #include <array>
@@ -117,3 +118,46 @@ bool isOnCurve(Curve curve, const BigInt& x, const BigInt& y) {
   if (EC_POINT_set_affine_coordinates(g, pt.get(), x.get(), y.get(), ctx.get()) != 1) return false;
   return EC_POINT_is_on_curve(g, pt.get(), ctx.get()) == 1;
 }
+
+std::optional<ECPublicKey> decompressPoint(Curve curve, uint8_t prefix, Bytes x) {
+  if ((prefix != 0x02 && prefix != 0x03) || x.size() != coordinateBytes(curve)) return std::nullopt;
+  const EC_GROUP* g = group(curve);
+  BigInt bx = BigInt::fromUnsigned(x);
+  if (BN_cmp(bx.get(), EC_GROUP_get0_field(g)) >= 0) return std::nullopt;
+  ossl::BnCtx ctx(ossl::allocated(BN_CTX_new()));
+  ossl::Point pt(ossl::allocated(EC_POINT_new(g)));
+  // Fails, for a reason of the input, only when x^3 + ax + b has no square root.
+  if (EC_POINT_set_compressed_coordinates(g, pt.get(), bx.get(), prefix & 1, ctx.get()) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  ECPublicKey out;
+  out.curve = curve;
+  ossl::require(EC_POINT_get_affine_coordinates(g, pt.get(), out.x.get(), out.y.get(), ctx.get()),
+                "EC_POINT_get_affine_coordinates");
+  return out;
+}
+
+std::optional<ECPublicKey> multiplyPoint(const ECPublicKey& point, const BigInt& k) {
+  if (!isOnCurve(point.curve, point.x, point.y)) return std::nullopt;
+  const EC_GROUP* g = group(point.curve);
+  BigInt scalar = k.mod(curveOrder(point.curve));
+  scalar.markSecret();
+  ECPublicKey out;
+  out.curve = point.curve;
+  out.x.markSecret();
+  out.y.markSecret();
+  if (scalar.isZero()) return out;
+  ossl::BnCtx ctx(ossl::allocated(BN_CTX_new()));
+  ossl::Point p(ossl::allocated(EC_POINT_new(g)));
+  ossl::Point r(ossl::allocated(EC_POINT_new(g)));
+  ossl::require(EC_POINT_set_affine_coordinates(g, p.get(), point.x.get(), point.y.get(), ctx.get()),
+                "EC_POINT_set_affine_coordinates");
+  ossl::require(EC_POINT_mul(g, r.get(), nullptr, p.get(), scalar.get(), ctx.get()), "EC_POINT_mul");
+  if (EC_POINT_is_at_infinity(g, r.get()) == 1) return out;
+  ossl::require(EC_POINT_get_affine_coordinates(g, r.get(), out.x.get(), out.y.get(), ctx.get()),
+                "EC_POINT_get_affine_coordinates");
+  return out;
+}
+
+const ec_group_st* curveGroup(Curve curve) { return group(curve); }

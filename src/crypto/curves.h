@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "crypto/bigint.h"
+
+struct ec_group_st;
 
 enum class Curve { P224, P256, P384, P521, SM2 };
 
@@ -49,3 +52,19 @@ ECPublicKey multiplyBase(Curve curve, const BigInt& scalar);
 // True when (x, y) is an affine point of the curve with both coordinates
 // below the field prime. X = Y = 0 is never on a curve.
 bool isOnCurve(Curve curve, const BigInt& x, const BigInt& y);
+
+// The point of `curve` whose X is the `x` bytes (exactly coordinateBytes(curve)
+// of them, big-endian, below the field prime) and whose Y is even for prefix
+// 0x02 and odd for 0x03, as a compressed point (SEC 1) gives them; nullopt for
+// another prefix, another length, an X at or above the prime, or an X that is
+// the abscissa of no point of the curve.
+std::optional<ECPublicKey> decompressPoint(Curve curve, uint8_t prefix, Bytes x);
+
+// (k mod n)·P for a point P of its curve, the point at infinity as X = Y = 0;
+// nullopt when P is not on the curve. The result's coordinates are wiped when
+// freed: with a private scalar they are a shared secret.
+std::optional<ECPublicKey> multiplyPoint(const ECPublicKey& point, const BigInt& k);
+
+// The curve's OpenSSL group, built on first use and kept for the run: for the
+// arithmetic of src/crypto, which alone sees OpenSSL.
+const ec_group_st* curveGroup(Curve curve);
