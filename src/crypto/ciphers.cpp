@@ -6,6 +6,9 @@
 #include <openssl/modes.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "base/narrow.h"
 #include "crypto/init.h"
 #include "crypto/ossl.h"
@@ -18,23 +21,30 @@ using Gcm = Owned<GCM128_CONTEXT, CRYPTO_gcm128_release>;
 
 enum class Mode { cbc, ecb };
 
-bool needsLegacy(BlockCipher c) { return c == BlockCipher::des || c == BlockCipher::rc2_64; }
+bool needsLegacy(BlockCipher c) {
+  return c == BlockCipher::des || c == BlockCipher::rc2_40 || c == BlockCipher::rc2_64 || c == BlockCipher::rc2_128;
+}
 
 bool isGcmCipher(BlockCipher c) {
   return c == BlockCipher::aes128 || c == BlockCipher::aes192 || c == BlockCipher::aes256 || c == BlockCipher::sm4;
 }
 
-CipherResult<Cipher> fetchCipher(BlockCipher c, Mode m) {
-  const char* name = ossl::cipherName(c, m == Mode::cbc);
-  if (name == nullptr) return std::unexpected(CipherFault::rejected);
+// The cipher of that name, from the legacy provider when `legacy`.
+CipherResult<Cipher> fetchNamed(const char* name, bool legacy) {
   initCrypto();
-  if (needsLegacy(c) && !loadLegacyProvider()) return std::unexpected(CipherFault::unavailable);
+  if (legacy && !loadLegacyProvider()) return std::unexpected(CipherFault::unavailable);
   Cipher cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
   if (!cipher) {
     ERR_clear_error();
     return std::unexpected(CipherFault::unavailable);
   }
   return cipher;
+}
+
+CipherResult<Cipher> fetchCipher(BlockCipher c, Mode m) {
+  const char* name = ossl::cipherName(c, m == Mode::cbc);
+  if (name == nullptr) return std::unexpected(CipherFault::rejected);
+  return fetchNamed(name, needsLegacy(c));
 }
 
 // A context keyed for one direction, padding off. The caller has checked the
@@ -51,8 +61,10 @@ CipherResult<CipherCtx> keyedContext(BlockCipher c, Mode m, bool encrypt, Bytes 
 }
 
 // Whole blocks through a context, no padding: the caller has checked the
-// lengths, so a failure here is OpenSSL's.
-CipherResult<SecureBytes> cryptBlocks(BlockCipher c, Mode m, bool encrypt, Bytes key, Bytes iv, Bytes data) {
+// lengths, so a failure here is OpenSSL's. Out is SecureBytes for plaintext,
+// std::vector for ciphertext.
+template <class Out>
+CipherResult<Out> cryptBlocks(BlockCipher c, Mode m, bool encrypt, Bytes key, Bytes iv, Bytes data) {
   const size_t bs = blockSize(c);
   const auto length = narrowed<int>(data.size());
   if (key.size() != keyLength(c) || (m == Mode::cbc && iv.size() != bs) || data.size() % bs != 0 || !length) {
@@ -60,7 +72,7 @@ CipherResult<SecureBytes> cryptBlocks(BlockCipher c, Mode m, bool encrypt, Bytes
   }
   auto ctx = keyedContext(c, m, encrypt, key, iv);
   if (!ctx) return std::unexpected(ctx.error());
-  SecureBytes out(data.size() + bs);
+  Out out(data.size() + bs);
   int n = 0;
   int f = 0;
   ossl::require(EVP_CipherUpdate(ctx->get(), out.data(), &n, ossl::orEmpty(data), *length), "EVP_CipherUpdate");
@@ -88,8 +100,11 @@ void encryptBlock(const unsigned char in[16], unsigned char out[16], const void*
 size_t blockSize(BlockCipher c) {
   switch (c) {
     case BlockCipher::des:
+    case BlockCipher::desEde:
     case BlockCipher::desEde3:
-    case BlockCipher::rc2_64: return 8;
+    case BlockCipher::rc2_40:
+    case BlockCipher::rc2_64:
+    case BlockCipher::rc2_128: return 8;
     default: return 16;
   }
 }
@@ -100,8 +115,11 @@ size_t keyLength(BlockCipher c) {
     case BlockCipher::aes192: return 24;
     case BlockCipher::aes256: return 32;
     case BlockCipher::des: return 8;
+    case BlockCipher::desEde: return 16;
     case BlockCipher::desEde3: return 24;
+    case BlockCipher::rc2_40: return 5;
     case BlockCipher::rc2_64: return 8;
+    case BlockCipher::rc2_128: return 16;
     case BlockCipher::sm4: return 16;
   }
   return 0;
@@ -123,11 +141,43 @@ bool loadLegacyProvider() {
 
 CipherResult<SecureBytes> cbcDecrypt(BlockCipher c, Bytes key, Bytes iv,
                                      Bytes data) {
-  return cryptBlocks(c, Mode::cbc, false, key, iv, data);
+  return cryptBlocks<SecureBytes>(c, Mode::cbc, false, key, iv, data);
 }
 
 CipherResult<SecureBytes> ecbDecrypt(BlockCipher c, Bytes key, Bytes data) {
-  return cryptBlocks(c, Mode::ecb, false, key, {}, data);
+  return cryptBlocks<SecureBytes>(c, Mode::ecb, false, key, {}, data);
+}
+
+CipherResult<std::vector<uint8_t>> cbcEncryptPadded(BlockCipher c, Bytes key, Bytes iv, Bytes plaintext) {
+  const size_t bs = blockSize(c);
+  const size_t pad = bs - plaintext.size() % bs;
+  if (plaintext.size() > static_cast<size_t>(INT_MAX) - pad) return std::unexpected(CipherFault::rejected);
+  SecureBytes padded(plaintext.size() + pad, static_cast<uint8_t>(pad));
+  std::copy(plaintext.begin(), plaintext.end(), padded.begin());
+  return cryptBlocks<std::vector<uint8_t>>(c, Mode::cbc, true, key, iv, padded);
+}
+
+CipherResult<SecureBytes> rc4(Bytes key, Bytes data) {
+  const auto length = narrowed<int>(data.size());
+  if (key.empty() || key.size() > kMaxRc4KeyLength || !length) return std::unexpected(CipherFault::rejected);
+  auto cipher = fetchNamed("RC4", true);
+  if (!cipher) return std::unexpected(cipher.error());
+  CipherCtx ctx(ossl::allocated(EVP_CIPHER_CTX_new()));
+  // The key length is set before the key: "RC4" takes 16 bytes unless told.
+  ossl::require(EVP_CipherInit_ex2(ctx.get(), cipher->get(), nullptr, nullptr, 1, nullptr), "EVP_CipherInit_ex2");
+  ossl::require(EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())),
+                "EVP_CIPHER_CTX_set_key_length");
+  ossl::require(EVP_CipherInit_ex2(ctx.get(), nullptr, key.data(), nullptr, -1, nullptr), "EVP_CipherInit_ex2");
+  // A stream cipher gives exactly as many bytes as it takes; the spare byte
+  // keeps the output pointer valid for empty data.
+  SecureBytes out(data.size() + 1);
+  int n = 0;
+  int f = 0;
+  ossl::require(EVP_CipherUpdate(ctx.get(), out.data(), &n, ossl::orEmpty(data), *length), "EVP_CipherUpdate");
+  ossl::require(EVP_CipherFinal_ex(ctx.get(), out.data() + n, &f), "EVP_CipherFinal_ex");
+  if (static_cast<size_t>(n + f) != data.size()) throw InternalFailure{"EVP_CipherUpdate"};
+  out.resize(data.size());
+  return out;
 }
 
 CipherResult<SecureBytes> gcmDecrypt(BlockCipher c, Bytes key, Bytes nonce,
@@ -171,8 +221,11 @@ const char* cipherName(BlockCipher c, bool cbc) {
     case BlockCipher::aes192: return cbc ? "AES-192-CBC" : "AES-192-ECB";
     case BlockCipher::aes256: return cbc ? "AES-256-CBC" : "AES-256-ECB";
     case BlockCipher::des: return cbc ? "DES-CBC" : "DES-ECB";
+    case BlockCipher::desEde: return cbc ? "DES-EDE-CBC" : "DES-EDE-ECB";
     case BlockCipher::desEde3: return cbc ? "DES-EDE3-CBC" : "DES-EDE3-ECB";
+    case BlockCipher::rc2_40: return cbc ? "RC2-40-CBC" : nullptr;
     case BlockCipher::rc2_64: return cbc ? "RC2-64-CBC" : nullptr;
+    case BlockCipher::rc2_128: return cbc ? "RC2-CBC" : nullptr;
     case BlockCipher::sm4: return cbc ? "SM4-CBC" : "SM4-ECB";
   }
   return nullptr;

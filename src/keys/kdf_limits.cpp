@@ -52,6 +52,23 @@ uint64_t pbes1Work(HashAlgorithm h, uint64_t iterations, size_t passwordLength, 
   return add(mul(blocks(add(passwordLength, saltLength), c), c.block), mul(iterations, c.hash));
 }
 
+uint64_t pkcs12KdfWork(HashAlgorithm h, uint64_t iterations, size_t passwordLength, size_t saltLength,
+                       size_t keyLength) {
+  const HashCost c = costOf(h);
+  const uint64_t u = digestLength(h);
+  const uint64_t v = c.blockSize;
+  const auto roundedUp = [](uint64_t n, uint64_t unit) { return n / unit + (n % unit != 0 ? 1 : 0); };
+  const uint64_t outputBlocks = roundedUp(keyLength, u);
+  if (outputBlocks == 0) return 0;
+  const auto wholeBlocks = [&](uint64_t n) { return mul(roundedUp(n, v), v); };
+  const uint64_t i = add(wholeBlocks(saltLength), wholeBlocks(passwordLength));
+  const uint64_t iterated = iterations > 1 ? iterations - 1 : 0;
+  const uint64_t perBlock = add(mul(blocks(add(v, i), c), c.block), mul(iterated, c.hash));
+  const uint64_t changes =
+      outputBlocks == 1 ? 0 : add(mul(i, kPkcs12CopyCost), mul(mul(outputBlocks - 1, i), kPkcs12AddCost));
+  return add(mul(outputBlocks, perBlock), changes);
+}
+
 uint64_t scryptWork(uint64_t n, uint64_t r, uint64_t p, size_t saltLength, size_t keyLength) {
   const HashCost c = costOf(HashAlgorithm::sha256);
   const uint64_t rp = mul(r, p);

@@ -16,6 +16,8 @@
 // it hashes, mixes and touches:
 //   PBKDF2:  ceil(keyLength / hLen) · (iterations · HMAC + blocks(salt + 4) · B)
 //   PBES1:   blocks(password + salt) · B + iterations · H
+//   PKCS#12: k · (blocks(v + I) · B + (iterations - 1) · H)
+//            + (k > 1 ? I · COPY + (k - 1) · I · ADD : 0),  k = ceil(keyLength / u)
 //   scrypt:  blocks(salt) · B + 4·r·p · HMAC        first PBKDF2 pass
 //            + N·r·p · MIX                           the mixing
 //            + memory · TOUCH                        its memory, scryptMemory()
@@ -24,11 +26,22 @@
 // hash, HMAC of one HMAC over a short message, H of one hash of a short
 // message (the costs of each hash are in kdf_limits.cpp), MIX of one 128-byte
 // block mix of scrypt and TOUCH of one byte of memory that scrypt fills and
-// reads back at random. Every cost is rounded up from measurements on an idle
-// machine, so the estimate is at or above the real time there (for scrypt by
-// up to a half, which a busy machine's memory traffic takes up).
+// reads back at random. For PKCS#12 (RFC 7292 B.2; u is the hash's length, v
+// its block size) I is the salt and the password each repeated to whole
+// blocks of v bytes: each of the k output blocks hashes I once behind v bytes
+// of the diversifier, and its iterations after that first hash take only the
+// u-byte result. I is copied out (COPY a byte: filling fresh memory, wiping it
+// at the end) only when a second block follows, and changed between blocks
+// by a big-number addition (ADD a byte). Every cost is rounded up from
+// measurements on an idle machine, so the estimate is at or above the real
+// time there (for scrypt by up to a half, which a busy machine's memory
+// traffic takes up).
 inline constexpr uint64_t kScryptMixCost = 400;
 inline constexpr uint64_t kScryptTouchCost = 3;
+// Measured with a 60 MiB salt and SHA-1, beside SHA-1 over the same bytes on
+// the same (busy) machine and scaled down by that hash's ratio to its cost.
+inline constexpr uint64_t kPkcs12CopyCost = 6;
+inline constexpr uint64_t kPkcs12AddCost = 1;
 
 #ifndef TAVRIK_FUZZ_KDF_BOUNDS
 // PBKDF2 iteration count, and the hash count of PBES1 with MD5 or SHA-1.
@@ -60,6 +73,11 @@ inline constexpr uint64_t kMaxDerivationWork = 5'000'000;
 // are any algorithm their scheme allows.
 uint64_t pbkdf2Work(HashAlgorithm prf, uint64_t iterations, size_t saltLength, size_t keyLength);
 uint64_t pbes1Work(HashAlgorithm h, uint64_t iterations, size_t passwordLength, size_t saltLength);
+// passwordLength is that of the password as the derivation takes it
+// (pkcs12Password: two bytes per UTF-16 unit and two more, 0 when absent);
+// 0 iterations count as 1.
+uint64_t pkcs12KdfWork(HashAlgorithm h, uint64_t iterations, size_t passwordLength, size_t saltLength,
+                       size_t keyLength);
 uint64_t scryptWork(uint64_t n, uint64_t r, uint64_t p, size_t saltLength, size_t keyLength);
 
 // scrypt's memory: 128·r·(N + p + 2) bytes, saturating.

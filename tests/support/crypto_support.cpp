@@ -1,7 +1,6 @@
 #include "crypto_support.h"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/modes.h>
 
 #include "crypto/init.h"
@@ -17,7 +16,7 @@ Ctx encryptor(BlockCipher c, bool cbc, std::span<const uint8_t> key, std::span<c
   initCrypto();
   const char* name = ossl::cipherName(c, cbc);
   if (name == nullptr || key.size() != keyLength(c) || (cbc && iv.size() != blockSize(c))) return nullptr;
-  if (c == BlockCipher::des || c == BlockCipher::rc2_64) loadLegacyProvider();
+  loadLegacyProvider();  // for DES and RC2
   ossl::Cipher cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!cipher || !ctx ||
@@ -108,21 +107,5 @@ std::optional<SecureBytes> digest(HashAlgorithm h, std::span<const uint8_t> data
   const bool ok = EVP_Digest(data.empty() ? kNone : data.data(), data.size(), out.data(), nullptr, md, nullptr) == 1;
   EVP_MD_free(md);
   if (!ok) return std::nullopt;
-  return out;
-}
-
-std::optional<SecureBytes> hmac(HashAlgorithm h, std::span<const uint8_t> key, std::span<const uint8_t> data) {
-  if (h == HashAlgorithm::md2) return std::nullopt;
-  initCrypto();
-  EVP_MD* md = EVP_MD_fetch(nullptr, ossl::digestName(h), nullptr);
-  if (md == nullptr) return std::nullopt;
-  SecureBytes out(EVP_MAX_MD_SIZE);
-  unsigned int len = 0;
-  static const uint8_t kNone[1] = {0};
-  const bool ok = HMAC(md, key.empty() ? kNone : key.data(), static_cast<int>(key.size()),
-                       data.empty() ? kNone : data.data(), data.size(), out.data(), &len) != nullptr;
-  EVP_MD_free(md);
-  if (!ok) return std::nullopt;
-  out.resize(len);
   return out;
 }

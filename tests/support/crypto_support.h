@@ -1,5 +1,6 @@
 // Encryption and hashing the tests need to build their inputs and check
-// answers; the program itself only decrypts.
+// answers, beyond what the program offers itself (crypto/hmac.h, and
+// cbcEncryptPadded in crypto/ciphers.h).
 #pragma once
 
 #include <array>
@@ -12,8 +13,9 @@
 #include "crypto/ciphers.h"
 #include "crypto/digests.h"
 
-// CBC and ECB over whole blocks, no padding added; nullopt on a wrong key or
-// IV length or a partial block.
+// CBC and ECB over whole blocks, no padding added (the program's own
+// encryption always pads); nullopt on a wrong key or IV length or a partial
+// block.
 std::optional<std::vector<uint8_t>> cbcEncrypt(BlockCipher c, std::span<const uint8_t> key,
                                                std::span<const uint8_t> iv, std::span<const uint8_t> data);
 std::optional<std::vector<uint8_t>> ecbEncrypt(BlockCipher c, std::span<const uint8_t> key,
@@ -33,7 +35,5 @@ std::vector<uint8_t> pkcs7Pad(std::span<const uint8_t> data, size_t blockSize);
 // MD2 in one call, with the program's own code.
 std::array<uint8_t, 16> md2(std::span<const uint8_t> data);
 
-// A hash of the data (MD2 with the program's own code) and HMAC (every hash
-// but MD2).
+// A hash of the data (MD2 with the program's own code).
 std::optional<SecureBytes> digest(HashAlgorithm h, std::span<const uint8_t> data);
-std::optional<SecureBytes> hmac(HashAlgorithm h, std::span<const uint8_t> key, std::span<const uint8_t> data);

@@ -2,12 +2,38 @@
 #include "crypto_support.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include "crypto/ossl.h"
 #include "test_util.h"
 
 namespace {
 
 std::string hexOf(const SecureBytes& b) { return tohex(std::vector<uint8_t>(b.begin(), b.end())); }
+
+// Encryption by OpenSSL, the cipher named as OpenSSL names it, the key length
+// set when the cipher takes several; nullopt when it fails.
+std::optional<std::vector<uint8_t>> opensslEncrypt(const char* name, const std::vector<uint8_t>& key,
+                                                   const std::vector<uint8_t>& iv, const std::vector<uint8_t>& data,
+                                                   bool pad) {
+  loadLegacyProvider();
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  std::vector<uint8_t> out(data.size() + 32);
+  int n = 0, f = 0;
+  const bool ok = cipher != nullptr && ctx != nullptr &&
+                  EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, nullptr) == 1 &&
+                  EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
+                  EVP_EncryptInit_ex2(ctx, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), nullptr) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0) == 1 &&
+                  EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
+                  EVP_EncryptFinal_ex(ctx, out.data() + n, &f) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  if (!ok) return std::nullopt;
+  out.resize(static_cast<size_t>(n + f));
+  return out;
+}
 
 // One-block and multi-block known answers, run both ways: FIPS 197 C.1-C.3,
 // SP 800-38A F.2.1, the GB/T 32907 example, the classic DES example,
@@ -46,6 +72,12 @@ TEST(Ciphers, BlockKnownAnswers) {
        "278b27e42e2f0d49"},
       {"RC2 RFC 2268 #3", BlockCipher::rc2_64, true, "3000000000000000", "0000000000000000", "1000000000000001",
        "30649edf9be7d2c2"},
+      {"RC2-128 RFC 2268 #7", BlockCipher::rc2_128, true, "88bca90e90875a7f0f79c384627bafb2", "0000000000000000",
+       "0000000000000000", "2269552ab0f85ca6"},
+      // Two-key Triple-DES is three-key Triple-DES with K3 = K1 (the answer is
+      // that of the three-key cipher with 0123456789abcdef as K3).
+      {"Two-key Triple-DES", BlockCipher::desEde, false, "0123456789abcdef23456789abcdef01", "",
+       "54686520717566636b2062726f776e20666f78206a756d70", "c44862f70cf2fbdc9077d0909fa91b884cabd61fc58e0cbb"},
   };
   for (const auto& c : cases) {
     const auto key = unhex(c.key);
@@ -59,6 +91,110 @@ TEST(Ciphers, BlockKnownAnswers) {
     ASSERT_TRUE(dec.has_value()) << c.name;
     EXPECT_EQ(hexOf(*dec), c.plain) << c.name;
   }
+}
+
+// The ciphers PKCS#12's schemes add (RC2 with 40 and 128 effective key bits,
+// two-key Triple-DES) against OpenSSL's own CBC encryption.
+TEST(Ciphers, Pkcs12CiphersMatchOpenSsl) {
+  const struct {
+    BlockCipher cipher;
+    const char* name;
+  } cases[] = {
+      {BlockCipher::rc2_40, "RC2-40-CBC"},
+      {BlockCipher::rc2_128, "RC2-CBC"},
+      {BlockCipher::desEde, "DES-EDE-CBC"},
+  };
+  const auto plain = unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const auto iv = unhex("a0a1a2a3a4a5a6a7");
+  for (const auto& c : cases) {
+    std::vector<uint8_t> key(keyLength(c.cipher));
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x31 * (i + 1));
+    auto expected = opensslEncrypt(c.name, key, iv, plain, false);
+    ASSERT_TRUE(expected.has_value()) << c.name;
+    auto dec = cbcDecrypt(c.cipher, key, iv, *expected);
+    ASSERT_TRUE(dec.has_value()) << c.name;
+    EXPECT_EQ(hexOf(*dec), tohex(plain)) << c.name;
+    auto enc = cbcEncryptPadded(c.cipher, key, iv, plain);
+    ASSERT_TRUE(enc.has_value()) << c.name;
+    EXPECT_EQ(tohex(*enc), tohex(*opensslEncrypt(c.name, key, iv, plain, true))) << c.name;
+  }
+  // RC2-40 is not RC2-128 with a shorter key: the effective key bits differ.
+  const std::vector<uint8_t> key5(5, 0x42), key16(16, 0x42);
+  EXPECT_NE(tohex(*opensslEncrypt("RC2-40-CBC", key5, iv, plain, false)),
+            tohex(*opensslEncrypt("RC2-CBC", key5, iv, plain, false)));
+  EXPECT_FALSE(cbcDecrypt(BlockCipher::rc2_40, key16, iv, plain).has_value());
+  EXPECT_FALSE(cbcDecrypt(BlockCipher::rc2_128, key5, iv, plain).has_value());
+  EXPECT_FALSE(ecbDecrypt(BlockCipher::rc2_128, key16, plain).has_value());
+}
+
+// Padded CBC encryption: every cipher, plaintexts from empty to several
+// blocks, against OpenSSL's padded encryption and back through the
+// program's own decryption and unpadding.
+TEST(Ciphers, CbcEncryptPaddedRoundTrips) {
+  const BlockCipher ciphers[] = {BlockCipher::aes128, BlockCipher::aes192,  BlockCipher::aes256,
+                                 BlockCipher::sm4,    BlockCipher::desEde3, BlockCipher::desEde,
+                                 BlockCipher::des,    BlockCipher::rc2_40,  BlockCipher::rc2_64,
+                                 BlockCipher::rc2_128};
+  for (BlockCipher c : ciphers) {
+    const std::vector<uint8_t> key(keyLength(c), 0x5c);
+    const std::vector<uint8_t> iv(blockSize(c), 0x36);
+    for (size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u}) {
+      std::vector<uint8_t> plain(length);
+      for (size_t i = 0; i < length; ++i) plain[i] = static_cast<uint8_t>(i * 7 + 1);
+      auto enc = cbcEncryptPadded(c, key, iv, plain);
+      ASSERT_TRUE(enc.has_value()) << ossl::cipherName(c, true) << " " << length;
+      EXPECT_EQ(enc->size(), (length / blockSize(c) + 1) * blockSize(c));
+      auto expected = opensslEncrypt(ossl::cipherName(c, true), key, iv, plain, true);
+      ASSERT_TRUE(expected.has_value()) << ossl::cipherName(c, true);
+      EXPECT_EQ(tohex(*enc), tohex(*expected)) << ossl::cipherName(c, true) << " " << length;
+      auto dec = cbcDecrypt(c, key, iv, *enc);
+      ASSERT_TRUE(dec.has_value());
+      auto unpadded = pkcs7Unpad(*dec, blockSize(c));
+      ASSERT_TRUE(unpadded.has_value());
+      dec->resize(*unpadded);
+      EXPECT_EQ(hexOf(*dec), tohex(plain)) << ossl::cipherName(c, true) << " " << length;
+    }
+  }
+  const std::vector<uint8_t> k16(16, 1), iv16(16, 2), iv8(8, 2);
+  EXPECT_EQ(cbcEncryptPadded(BlockCipher::aes128, k16, iv8, {}).error(), CipherFault::rejected);
+  EXPECT_EQ(cbcEncryptPadded(BlockCipher::aes256, k16, iv16, {}).error(), CipherFault::rejected);
+}
+
+// RFC 6229 (the first 32 bytes of keystream for a 40-bit and a 128-bit key),
+// and OpenSSL's RC4 for other key lengths and a long text.
+TEST(Rc4, KnownAnswersAndOpenSsl) {
+  const std::vector<uint8_t> zeros(32, 0);
+  const struct {
+    const char* key;
+    const char* keystream;
+  } cases[] = {
+      {"0102030405", "b2396305f03dc027ccc3524a0a1118a86982944f18fc82d589c403a47a0d0919"},
+      {"0102030405060708090a0b0c0d0e0f10", "9ac7cc9a609d1ef7b2932899cde41b975248c4959014126a6e8a84f11d1a9e1c"},
+  };
+  for (const auto& c : cases) {
+    auto out = rc4(unhex(c.key), zeros);
+    ASSERT_TRUE(out.has_value()) << c.key;
+    EXPECT_EQ(hexOf(*out), c.keystream) << c.key;
+    auto back = rc4(unhex(c.key), unhex(c.keystream));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(hexOf(*back), tohex(zeros)) << "encrypting twice gives the text back";
+  }
+  std::vector<uint8_t> text(1000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i);
+  for (size_t length : {1u, 5u, 7u, 16u, 32u, 256u}) {
+    std::vector<uint8_t> key(length);
+    for (size_t i = 0; i < length; ++i) key[i] = static_cast<uint8_t>(0x80 + i);
+    auto out = rc4(key, text);
+    ASSERT_TRUE(out.has_value()) << length;
+    auto expected = opensslEncrypt("RC4", key, {}, text, false);
+    ASSERT_TRUE(expected.has_value()) << length;
+    EXPECT_EQ(hexOf(*out), tohex(*expected)) << "key of " << length << " bytes";
+  }
+  auto empty = rc4(unhex("0102030405"), {});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(rc4({}, text).error(), CipherFault::rejected);
+  EXPECT_EQ(rc4(std::vector<uint8_t>(kMaxRc4KeyLength + 1, 1), text).error(), CipherFault::rejected);
 }
 
 TEST(Ciphers, Sm4CbcDecryptOfWholeBlocks) {

@@ -1,13 +1,17 @@
 #include "crypto/digests.h"
+#include "crypto/hmac.h"
 #include "crypto/pbkdf.h"
 #include "crypto/scrypt.h"
 #include "crypto_support.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <string_view>
 
 #include "crypto/md2.h"
+#include "crypto/ossl.h"
 #include "test_util.h"
 
 namespace {
@@ -83,23 +87,66 @@ TEST(Digest, KnownAnswersForAbc) {
   EXPECT_EQ(hexOf(sm3(bytes("abc"))), "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0");
 }
 
-// RFC 2202 / RFC 4231 test case 2 ("Jefe"); HMAC-SM3 as OpenSSL computes it.
+// RFC 2202 / RFC 4231 test case 2 ("Jefe"), and RFC 4231 test case 6 (a
+// 131-byte key, longer than the block, hashed first).
 TEST(Hmac, KnownAnswers) {
+  const std::vector<uint8_t> longKey(131, 0xaa);
+  const auto longKeyData = bytes("Test Using Larger Than Block-Size Key - Hash Key First");
   const struct {
     HashAlgorithm h;
+    std::vector<uint8_t> key, data;
     const char* expected;
   } cases[] = {
-      {HashAlgorithm::md5, "750c783e6ab0b503eaa86e310a5db738"},
-      {HashAlgorithm::sha1, "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-      {HashAlgorithm::sha256, "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-      {HashAlgorithm::sm3, "2e87f1d16862e6d964b50a5200bf2b10b764faa9680a296a2405f24bec39f882"},
+      {HashAlgorithm::md5, bytes("Jefe"), bytes("what do ya want for nothing?"), "750c783e6ab0b503eaa86e310a5db738"},
+      {HashAlgorithm::sha1, bytes("Jefe"), bytes("what do ya want for nothing?"),
+       "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {HashAlgorithm::sha256, bytes("Jefe"), bytes("what do ya want for nothing?"),
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {HashAlgorithm::sha256, longKey, longKeyData,
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {HashAlgorithm::sha512, longKey, longKeyData,
+       "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e5295e64f73f63f0aec8"
+       "b915a985d786598"},
   };
   for (const auto& c : cases) {
-    auto mac = hmac(c.h, bytes("Jefe"), bytes("what do ya want for nothing?"));
+    auto mac = hmac(c.h, c.key, c.data);
     ASSERT_TRUE(mac.has_value()) << c.expected;
     EXPECT_EQ(hexOf(*mac), c.expected);
   }
   EXPECT_FALSE(hmac(HashAlgorithm::md2, bytes("Jefe"), bytes("x")).has_value());
+}
+
+// Every hash but MD2 against OpenSSL's one-shot HMAC, with empty, short,
+// block-sized and longer keys and data.
+TEST(Hmac, MatchesOpenSsl) {
+  using H = HashAlgorithm;
+  const H hashes[] = {H::md5,    H::sha1,       H::sha224,     H::sha256, H::sha384,
+                      H::sha512, H::sha512_224, H::sha512_256, H::sm3};
+  const std::vector<uint8_t> keys[] = {{},
+                                       bytes("key"),
+                                       std::vector<uint8_t>(64, 0x0b),
+                                       std::vector<uint8_t>(128, 0x0c),
+                                       std::vector<uint8_t>(200, 0x0d)};
+  const std::vector<uint8_t> messages[] = {{}, bytes("The quick brown fox"), std::vector<uint8_t>(1000, 0x5a)};
+  for (H h : hashes) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, ossl::digestName(h), nullptr);
+    ASSERT_NE(md, nullptr);
+    for (const auto& key : keys) {
+      for (const auto& data : messages) {
+        uint8_t expected[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        static const uint8_t kNone[1] = {0};
+        ASSERT_NE(HMAC(md, key.empty() ? kNone : key.data(), static_cast<int>(key.size()),
+                       data.empty() ? kNone : data.data(), data.size(), expected, &length),
+                  nullptr);
+        auto mac = hmac(h, key, data);
+        ASSERT_TRUE(mac.has_value());
+        EXPECT_EQ(hexOf(*mac), tohex(std::vector<uint8_t>(expected, expected + length)))
+            << ossl::digestName(h) << " key " << key.size() << " data " << data.size();
+      }
+    }
+    EVP_MD_free(md);
+  }
 }
 
 // Iterated hashing as PBES1 uses it; answers from an independent script.

@@ -30,6 +30,16 @@ TEST(KdfLimits, OrdinaryFilesFitAndCostlyOnesDoNot) {
       {"scrypt N = 2^20, r = 8, p = 1", scryptWork(1 << 20, 8, 1, 32, 32), scryptMemory(1 << 20, 8, 1), true},
       {"scrypt N = 2^20, r = 8, p = 2", scryptWork(1 << 20, 8, 2, 32, 32), scryptMemory(1 << 20, 8, 2), true},
       {"scrypt N = 2^14, r = 8, p = 16", scryptWork(1 << 14, 8, 16, 512, 32), scryptMemory(1 << 14, 8, 16), true},
+      // An ordinary PFX: 2048 iterations, an 8-byte salt, a 9-character
+      // password (20 bytes as a BMPString), the 3DES key and the MAC key.
+      {"PKCS#12 KDF, SHA-1, 2048 iterations, 3DES key", pkcs12KdfWork(H::sha1, 2048, 20, 8, 24), 0, true},
+      {"PKCS#12 KDF, SHA-256, 2048 iterations, MAC key", pkcs12KdfWork(H::sha256, 2048, 20, 8, 32), 0, true},
+      // Only the first hash of each output block takes the salt, so a large
+      // salt adds one pass over it (and a copy when a second block follows).
+      {"PKCS#12 KDF, SHA-1, 10^7 iterations, a 60 MiB salt, 3DES key",
+       pkcs12KdfWork(H::sha1, 10'000'000, 20, 60 * kMiB, 24), 0, true},
+      {"PKCS#12 KDF, SM3, 10^7 iterations, a 60 MiB salt and password, MAC key",
+       pkcs12KdfWork(H::sm3, 10'000'000, 60 * kMiB, 60 * kMiB, 32), 0, true},
 
       {"PBKDF2-HMAC-SHA-512/224, 10^7 iterations, a 1 GiB salt", pbkdf2Work(H::sha512_224, 10'000'000, 1024 * kMiB, 32), 0,
        false},
@@ -39,6 +49,12 @@ TEST(KdfLimits, OrdinaryFilesFitAndCostlyOnesDoNot) {
        false},
       {"scrypt N = 2, r = 2^22, p = 2", scryptWork(2, 1 << 22, 2, 16, 32), scryptMemory(2, 1 << 22, 2), false},
       {"scrypt N = 2^21, r = 8, p = 1", scryptWork(1 << 21, 8, 1, 16, 32), scryptMemory(1 << 21, 8, 1), false},
+      {"PKCS#12 KDF, SHA-1, 10^8 iterations", pkcs12KdfWork(H::sha1, 100'000'000, 20, 8, 24), 0, false},
+      {"PKCS#12 KDF, SM3, 10^7 iterations, a key of 6 blocks", pkcs12KdfWork(H::sm3, 10'000'000, 20, 8, 6 * 32), 0,
+       false},
+      {"PKCS#12 KDF, one iteration, a 60 MiB salt, a key of 200 blocks",
+       pkcs12KdfWork(H::sha1, 1, 20, 60 * kMiB, 200 * 20), 0, false},
+      {"PKCS#12 KDF saturates", pkcs12KdfWork(H::sha512, UINT64_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX), 0, false},
       {"saturates instead of wrapping", scryptWork(uint64_t{1} << 62, uint64_t{1} << 40, 1, 16, 32),
        scryptMemory(uint64_t{1} << 62, uint64_t{1} << 40, 1), false},
   };
