@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/base64.h"
+#include "text/utf8.h"
 
 std::string pemEncode(std::string_view label, Bytes der) {
   std::string body = base64Encode(der);
@@ -106,16 +107,18 @@ bool appendBodyLine(std::string_view line, std::string& body) {
   return true;
 }
 
-}  // namespace
+// One step of the search from `pos` (the start of a line).
+struct Found {
+  std::optional<PemBlock> block;  // none: no block from `pos` on
+  size_t next = 0;                // where the search goes on
+};
 
 // The search runs in one pass. When a block fails, the lines it has consumed
 // were header lines or base64 lines, none of which can be a BEGIN line, so the
 // search goes on from the line where the block stopped instead of rescanning
 // from the line after its BEGIN line; the outcome is the same.
-std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
-  std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+Found nextBlock(std::string_view content, size_t pos) {
   const size_t n = content.size();
-  size_t pos = 0;  // always the start of a line
   std::string body;
   while (pos < n) {
     Line begin = lineAt(content, pos);
@@ -126,7 +129,7 @@ std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
     }
     size_t p = begin.next;
     while (true) {
-      if (p >= n) return std::nullopt;  // the content ends among the header lines
+      if (p >= n) return {std::nullopt, n};  // the content ends among the header lines
       Line header = lineAt(content, p);
       if (!isHeaderLine(header.text)) break;
       p = header.next;
@@ -144,14 +147,79 @@ std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
       p = line.next;
     }
     if (ended) {
-      if (auto decoded = base64Decode(body)) return decoded;
+      if (auto decoded = base64Decode(body)) return {PemBlock{std::string(*label), std::move(*decoded)}, p};
     }
     pos = p;
   }
-  return std::nullopt;
+  return {std::nullopt, n};
 }
 
-std::vector<uint8_t> pemBodyOrBytes(std::vector<uint8_t> file) {
-  if (auto body = firstPemBlock(file)) return std::move(*body);
-  return file;
+std::string_view textOf(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+bool isUnicodeSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+// The first character's length if it is white space, else 0.
+size_t leadingSpace(std::string_view s) {
+  if (s.empty()) return 0;
+  Utf8Char c = decodeUtf8(s, 0);
+  return c.valid && isUnicodeSpace(c.rune) ? c.length : 0;
+}
+
+// The last character's length if it is white space, else 0.
+size_t trailingSpace(std::string_view s) {
+  for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
+    Utf8Char c = decodeUtf8(s, s.size() - n);
+    if (c.valid && c.length == n) return isUnicodeSpace(c.rune) ? n : 0;
+  }
+  return 0;
+}
+
+// Base64 text: line breaks removed, white space trimmed, then decoded.
+std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file) {
+  std::string text;
+  text.reserve(file.size());
+  for (uint8_t c : file) {
+    if (c != '\n' && c != '\r') text += static_cast<char>(c);
+  }
+  std::string_view v = text;
+  while (size_t n = leadingSpace(v)) v.remove_prefix(n);
+  while (size_t n = trailingSpace(v)) v.remove_suffix(n);
+  return base64Decode(v);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
+  Found found = nextBlock(textOf(bytes), 0);
+  if (!found.block) return std::nullopt;
+  return std::move(found.block->body);
+}
+
+PemBlocks pemBlocks(Bytes bytes, size_t limit) {
+  const std::string_view content = textOf(bytes);
+  PemBlocks out;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    Found found = nextBlock(content, pos);
+    if (!found.block) break;
+    if (out.blocks.size() == limit) {
+      out.more = true;
+      break;
+    }
+    out.blocks.push_back(std::move(*found.block));
+    pos = found.next;
+  }
+  return out;
+}
+
+DecodedFile decodeFile(std::vector<uint8_t> file, bool base64) {
+  Found found = nextBlock(textOf(file), 0);
+  if (found.block) return {std::move(found.block->body), FileForm::pem, std::move(found.block->label)};
+  if (base64) {
+    if (auto text = base64Text(file)) return {std::move(*text), FileForm::base64, {}};
+  }
+  return {std::move(file), FileForm::der, {}};
 }

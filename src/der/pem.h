@@ -1,4 +1,6 @@
-// PEM text (RFC 7468): encoding, and finding the first well-formed block.
+// PEM text (RFC 7468): encoding and finding well-formed blocks; and the one
+// place that tells how a file holds its DER (a PEM block, base64 text, or the
+// bytes themselves).
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,35 @@
 // each line ending in a line feed.
 std::string pemEncode(std::string_view label, Bytes der);
 
+struct PemBlock {
+  std::string label;
+  std::vector<uint8_t> body;  // decoded
+};
+
 // The decoded body of the first well-formed PEM block in `content`, of any
 // label; nullopt when there is none.
 std::optional<std::vector<uint8_t>> firstPemBlock(Bytes content);
 
-// The body of the first well-formed PEM block in a file's bytes, else the
-// bytes themselves.
-std::vector<uint8_t> pemBodyOrBytes(std::vector<uint8_t> file);
+// The well-formed PEM blocks of `content` in order, by the same search rules:
+// at most `limit` of them; `more` says that the content holds another after
+// the last one returned.
+struct PemBlocks {
+  std::vector<PemBlock> blocks;
+  bool more = false;
+};
+PemBlocks pemBlocks(Bytes content, size_t limit);
+
+// How a file holds its DER.
+enum class FileForm { pem, base64, der };
+
+struct DecodedFile {
+  std::vector<uint8_t> der;
+  FileForm form = FileForm::der;
+  std::string label;  // the PEM block's label
+};
+
+// The first that applies: the body of the first well-formed PEM block; when
+// `base64Text` is set, the file's text with its line feeds and carriage
+// returns removed and Unicode white space trimmed from both ends, decoded as
+// base64; the file's bytes unchanged.
+DecodedFile decodeFile(std::vector<uint8_t> file, bool base64Text);

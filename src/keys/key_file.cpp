@@ -180,7 +180,7 @@ Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password) {
   auto file = readInputFile(filePath);
   if (!file) return std::unexpected(file.error());
-  const std::vector<uint8_t> input = pemBodyOrBytes(std::move(*file));
+  const std::vector<uint8_t> input = decodeFile(std::move(*file), false).der;
   auto key = readKey(input, password);
   if (!key) return fail(wrap("解析私钥文件失败", key.error()).within(ErrorKind::malformedKey));
   if (key->kind != PrivateKeyKind::SM2) {

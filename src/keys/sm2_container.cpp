@@ -12,8 +12,6 @@
 #include "der/pem.h"
 #include "der/reader.h"
 #include "os/files.h"
-#include "text/base64.h"
-#include "text/utf8.h"
 
 namespace {
 
@@ -72,40 +70,6 @@ Result<size_t> unpaddedLength(const SecureBytes& plain) {
   return fail("padding: inconsistent padding bytes", ErrorKind::decryptionFailed);
 }
 
-bool isUnicodeSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
-// The first character's length if it is white space, else 0.
-size_t leadingSpace(std::string_view s) {
-  if (s.empty()) return 0;
-  Utf8Char c = decodeUtf8(s, 0);
-  return c.valid && isUnicodeSpace(c.rune) ? c.length : 0;
-}
-
-// The last character's length if it is white space, else 0.
-size_t trailingSpace(std::string_view s) {
-  for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
-    Utf8Char c = decodeUtf8(s, s.size() - n);
-    if (c.valid && c.length == n) return isUnicodeSpace(c.rune) ? n : 0;
-  }
-  return 0;
-}
-
-// Base64 text: line breaks removed, white space trimmed, then decoded.
-std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file) {
-  std::string text;
-  text.reserve(file.size());
-  for (uint8_t c : file) {
-    if (c != '\n' && c != '\r') text += static_cast<char>(c);
-  }
-  std::string_view v = text;
-  while (size_t n = leadingSpace(v)) v.remove_prefix(n);
-  while (size_t n = trailingSpace(v)) v.remove_suffix(n);
-  return base64Decode(v);
-}
-
 // The scalar sealed in the ciphertext: K = SM3(password || 00000001), IV =
 // K[0..16), SM4 key = K[16..32); PKCS#7 padding removed.
 Result<BigInt> unsealScalar(Bytes password, Bytes ciphertext) {
@@ -146,11 +110,7 @@ Result<SM2Container> openSM2Container(Bytes password, Bytes container) {
   return out;
 }
 
-std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) {
-  if (auto pem = firstPemBlock(file)) return std::move(*pem);
-  if (auto text = base64Text(file)) return std::move(*text);
-  return file;
-}
+std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) { return decodeFile(std::move(file), true).der; }
 
 Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password) {
   auto file = readInputFile(filePath);

@@ -134,5 +134,5 @@ Result<ParsedCertificate> decodeCertificate(Bytes der) {
 Result<ParsedCertificate> parseCertificate(const std::string& filePath) {
   auto file = readInputFile(filePath);
   if (!file) return std::unexpected(file.error());
-  return decodeCertificate(pemBodyOrBytes(std::move(*file)));
+  return decodeCertificate(decodeFile(std::move(*file), false).der);
 }

@@ -112,3 +112,48 @@ TEST(FirstPemBlock, LargeBody) {
 }
 
 }  // namespace
+
+namespace {
+
+PemBlocks blocksOf(std::string_view text, size_t limit) {
+  return pemBlocks(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), limit);
+}
+
+// Every block the first-block search would find, in order, with its label;
+// broken blocks are passed over as they are by the first-block search.
+TEST(PemBlocks, AllBlocksInOrderUpToTheLimit) {
+  const std::string text =
+      "-----BEGIN EC PARAMETERS-----\nQUJD\n-----END EC PARAMETERS-----\n"
+      "-----BEGIN BROKEN-----\nnot base64!\n-----END BROKEN-----\n"
+      "between\n-----BEGIN EC PRIVATE KEY-----\nREVG\n-----END EC PRIVATE KEY-----\n"
+      "-----BEGIN X-----\nQUI=\n-----END X-----\n";
+  PemBlocks all = blocksOf(text, 10);
+  ASSERT_EQ(all.blocks.size(), 3u);
+  EXPECT_FALSE(all.more);
+  EXPECT_EQ(all.blocks[0].label, "EC PARAMETERS");
+  EXPECT_EQ(std::string(all.blocks[1].body.begin(), all.blocks[1].body.end()), "DEF");
+  EXPECT_EQ(all.blocks[1].label, "EC PRIVATE KEY");
+  EXPECT_EQ(all.blocks[2].label, "X");
+  PemBlocks two = blocksOf(text, 2);
+  EXPECT_EQ(two.blocks.size(), 2u);
+  EXPECT_TRUE(two.more);
+  // The content ends among a block's header lines: no block from there on.
+  EXPECT_EQ(blocksOf("-----BEGIN A-----\nQUJD\n-----END A-----\n-----BEGIN B-----\nProc-Type: 4\n", 10).blocks.size(), 1u);
+}
+
+TEST(DecodeFile, PemThenBase64ThenBytes) {
+  auto decode = [](std::string_view text, bool base64) {
+    return decodeFile(std::vector<uint8_t>(text.begin(), text.end()), base64);
+  };
+  DecodedFile pem = decode("x\n-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----\n", true);
+  EXPECT_EQ(pem.form, FileForm::pem);
+  EXPECT_EQ(pem.label, "CERTIFICATE");
+  EXPECT_EQ(std::string(pem.der.begin(), pem.der.end()), "ABC");
+  DecodedFile text = decode("\xe3\x80\x80QU\r\nJD \n", true);  // ideographic space, CRLF, trailing blank
+  EXPECT_EQ(text.form, FileForm::base64);
+  EXPECT_EQ(std::string(text.der.begin(), text.der.end()), "ABC");
+  EXPECT_EQ(decode("QUJD", false).form, FileForm::der);
+  EXPECT_EQ(decode("not base64", true).form, FileForm::der);
+}
+
+}  // namespace
