@@ -3,6 +3,8 @@
 
 Reads a plan of lines on standard input:
   pair|NAME|KIND|RUNS|TAVRIK COMMAND|OPENSSL COMMAND     KIND is parse or kdf
+  self|NAME|RUNS|COMMAND|BASELINE COMMAND     two runs of tavrik: -o json against
+                                              the text, or this build against 1.0.0
   scale|SERIES|RUNS|BYTES|LABEL|TAVRIK COMMAND
   limit|NAME|RUNS|ESTIMATE|TAVRIK COMMAND    a key derivation at or past a limit
 Each command runs through bench/launch.c (no shell), after one warm-up run;
@@ -20,7 +22,7 @@ import sys
 import tempfile
 import time
 
-TARGET = {"parse": 0.5, "kdf": 1.05}
+TARGET = {"parse": 0.5, "kdf": 1.05, "self": 1.05}
 LAUNCH = os.environ.get("BENCH_LAUNCH", "launch")
 
 
@@ -64,7 +66,7 @@ def machine():
 
 def main():
     out_path = sys.argv[1]
-    pairs, scales, limits = [], {}, []
+    pairs, selves, scales, limits = [], [], {}, []
     for line in sys.stdin:
         line = line.rstrip("\n")
         if not line or line.startswith("#"):
@@ -72,6 +74,8 @@ def main():
         f = line.split("|")
         if f[0] == "pair":
             pairs.append(f[1:])
+        elif f[0] == "self":
+            selves.append(f[1:])
         elif f[0] == "scale":
             scales.setdefault(f[1], []).append(f[2:])
         elif f[0] == "limit":
@@ -96,6 +100,19 @@ def main():
         md.append(f"| {name} | {kind} | {runs} | {a:.2f} | {b:.2f} | {a / b:.3f} | {ma:.1f} | {mb:.1f} | {verdict} |")
         commands.append(f"- {name}: `{ours}` against `{theirs}`")
     md += ["", "The commands (`@W` is the scratch folder of generated inputs):", ""] + commands
+    if selves:
+        md += ["", "## Against its own baseline", "",
+               "The same job two ways: `-o json` against the text form of the same command (target: at most",
+               "5 % more), and this build's text form against tavrik 1.0.0 built from the tag `v1.0.0`",
+               "(target: no slower, within 5 % of noise).", "",
+               "| command | runs | ms | baseline ms | ratio | target |", "|---|---|---|---|---|---|"]
+        print()
+        for name, runs, ours, base in selves:
+            (a, _), (b, _) = measure([ours, base], int(runs))
+            verdict = "met" if a / b <= TARGET["self"] else "MISSED"
+            print(f"{name:40} {a:10.2f} {b:11.2f} {a / b:7.3f}  {verdict}")
+            md.append(f"| {name} | {runs} | {a:.2f} | {b:.2f} | {a / b:.3f} | {verdict} |")
+            md.append(f"|  | | `{ours}` | `{base}` | | |")
 
     md += ["", "## Scaling", "",
            "Each series grows one dimension of the input; time per MiB is the median minus the",
