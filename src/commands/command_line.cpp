@@ -63,12 +63,40 @@ void setPassword(Options& o, const std::string& v) {
 }
 void setKeyHex(Options& o, const std::string& v) { o.keyHex = v; }
 void setOutput(Options& o, const std::string& v) { o.outputFormat = v; }
+void setCert(Options& o, const std::string& v) { o.certPath = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
     {"-f", setFile},     {"--file", setFile},   {"-p", setPassword}, {"--pass", setPassword},
     {"-k", setKeyHex},   {"--key", setKeyHex},  {"-o", setOutput},   {"--output", setOutput},
 };
+
+constexpr ValueOption kKeyMatchOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert},
+    {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+// ---- the newer commands' help, and what each cannot run without ----
+
+constexpr std::string_view kKeyMatchHelp =
+    "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [-o 格式]\n"
+    "\n"
+    "检查私钥是否属于证书：打印私钥对应的公钥、证书中的公钥和结论。\n"
+    "匹配时退出状态为 0，不匹配为 1。可用于分辨双证书体系中的签名密钥和加密密钥。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    私钥文件：.sm2 容器、PKCS#8 私钥（加密或未加密）等，按内容识别\n"
+    "  -k            私钥十六进制字符串（SM2 曲线，代替 -f）\n"
+    "  --cert        证书文件（DER 或 PEM）\n"
+    "  -p, --pass    密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  -o, --output  输出格式: hex/raw/json (默认: hex)\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik key-match -f cert/890000001.sm2 --cert cert/890000001.cer\n"
+    "  tavrik key-match -k ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9 --cert cert/890000001.cer\n";
+
+bool keyMatchHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.certPath; }
 
 bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
 bool isHelpWord(std::string_view word) { return word == "help" || isHelpOption(word); }
@@ -85,8 +113,9 @@ struct Command {
   std::span<const ValueOption> options;  // the value options it reads
   // Its own help (-h, and a run without its required input); empty for the
   // 1.0 commands, whose help is the usage text and which pass over unknown
-  // arguments instead of refusing them.
+  // arguments instead of refusing them (they check their input themselves).
   std::string_view help;
+  bool (*hasInput)(const Options&) = nullptr;  // the newer commands' required input
 };
 
 constexpr Command kCommands[] = {
@@ -96,6 +125,7 @@ constexpr Command kCommands[] = {
     {"cert-pubkey", cmdCertPubKey, printCertPubKeyText, kBasicOptions, {}},
     {"key-privkey", cmdKeyPrivKey, printKeyPrivKeyText, kBasicOptions, {}},
     {"derive-pubkey", cmdDerivePubKey, printDerivePubKeyText, kBasicOptions, {}},
+    {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
 };
 
 const Command* commandNamed(std::string_view word) {
@@ -159,16 +189,39 @@ Findings findingsOf(const Command& command, const Options& options) {
   }
 }
 
-int runCommand(const Command& command, Options& options, std::string& out) {
-  Findings findings = findingsOf(command, options);
-  findings.command = std::string(command.word);
+// Findings that end before the handler runs: a newer command's argument it
+// does not take, or its missing input. The text form shows the command's
+// help after the line.
+Findings refusedArguments(const Parsed& parsed) {
+  if (parsed.unknown) return failed(Findings{}, Error{"未知参数: " + *parsed.unknown, ErrorKind::invalidArgument});
+  return failed(Findings{}, missingOption("缺少必需的参数"));
+}
+
+void render(const Command& command, const Findings& findings, const Options& options, std::string& out) {
   const OutputForm form = outputFormOf(options.outputFormat);
   if (form == OutputForm::json) {
     out += renderJson(findings);
   } else {
     command.text(out, findings, form);
   }
-  return findings.error ? 1 : 0;
+}
+
+int runCommand(const Command& command, const Parsed& parsed, std::string& out) {
+  if (parsed.unknown || (command.hasInput && !command.hasInput(parsed.options))) {
+    Findings findings = refusedArguments(parsed);
+    findings.command = std::string(command.word);
+    if (outputFormOf(parsed.options.outputFormat) == OutputForm::json) {
+      out += renderJson(findings);
+    } else {
+      if (parsed.unknown) out += "未知参数: " + *parsed.unknown + "\n\n";
+      out += command.help;
+    }
+    return 1;
+  }
+  Findings findings = findingsOf(command, parsed.options);
+  findings.command = std::string(command.word);
+  render(command, findings, parsed.options, out);
+  return findings.error || findings.negative ? 1 : 0;
 }
 
 }  // namespace
@@ -207,5 +260,5 @@ int run(const std::vector<std::string>& args, std::string& out) {
     out += command->help;
     return 0;
   }
-  return runCommand(*command, parsed.options, out);
+  return runCommand(*command, parsed, out);
 }

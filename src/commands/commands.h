@@ -34,6 +34,7 @@ Findings cmdSM2PrivKey(const Options& options);
 Findings cmdCertPubKey(const Options& options);
 Findings cmdKeyPrivKey(const Options& options);
 Findings cmdDerivePubKey(const Options& options);
+Findings cmdKeyMatch(const Options& options);
 
 // Findings that end at `error`: the command failed with these words.
 Findings failed(Findings findings, Error error);

@@ -82,6 +82,9 @@ inline constexpr Oid kSm4Ecb = "1.2.156.10197.1.104.1";
 inline constexpr Oid kSm4Cbc = "1.2.156.10197.1.104.2";
 inline constexpr Oid kSm4Gcm = "1.2.156.10197.1.104.8";
 
+// ---- CMS content types ----
+inline constexpr Oid kPkcs7Data = "1.2.840.113549.1.7.1";
+
 // ---- the CFCA container ----
 inline constexpr Oid kSm2Data = "1.2.156.10197.6.1.4.2.1";
 

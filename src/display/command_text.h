@@ -20,5 +20,8 @@ void printKeyPrivKeyText(std::string& out, const Findings& findings, OutputForm 
 // derive-pubkey: the public key of the scalar.
 void printDerivePubKeyText(std::string& out, const Findings& findings, OutputForm form);
 
+// key-match: the key's and the certificate's public points and the verdict.
+void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
+
 // "错误: <message>\n" when the findings end in an error.
 void printErrorLine(std::string& out, const Findings& findings);

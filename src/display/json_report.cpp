@@ -121,6 +121,17 @@ std::string renderJson(const Findings& findings) {
     json.member("d", lowerHex(key.d.toPadded(coordinateBytes(key.publicKey.curve))));
     json.endObject();
   }
+  if (findings.keyMatch) {
+    const KeyMatchFacts& m = *findings.keyMatch;
+    json.name("keyMatch");
+    json.beginObject();
+    json.member("certificateFile", m.certificateFile);
+    json.name("certificatePublicKey");
+    if (m.certificateKey) writePublicKeyJson(json, *m.certificateKey);
+    else json.null();
+    json.member("matches", m.matches);
+    json.endObject();
+  }
   if (findings.error) {
     json.name("error");
     writeErrorJson(json, *findings.error);

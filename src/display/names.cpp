@@ -123,8 +123,11 @@ std::string displayString(const DistinguishedName& name) {
   return out;
 }
 
-void printFileLine(std::string& out, std::string_view path) {
-  out += "文件: ";
+void printPathLine(std::string& out, std::string_view label, std::string_view path) {
+  out += label;
+  out += ": ";
   out += escapeControls(path);
   out += '\n';
 }
+
+void printFileLine(std::string& out, std::string_view path) { printPathLine(out, "文件", path); }

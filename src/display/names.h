@@ -9,6 +9,8 @@
 // The "文件:" line: the path as given, its control characters escaped so that
 // a name chosen by someone else cannot break the line or reach the terminal.
 void printFileLine(std::string& out, std::string_view path);
+// The same line under another label ("证书文件").
+void printPathLine(std::string& out, std::string_view label, std::string_view path);
 
 // The text printed for a subject or an issuer: the attributes with short
 // names grouped and escaped, the others as "oid=#hex", last one first.

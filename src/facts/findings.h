@@ -41,15 +41,27 @@ struct PrivateKeyFacts {
   PublicKeyFacts publicKey;
 };
 
+// Whether a private key belongs to a certificate (key-match).
+struct KeyMatchFacts {
+  std::string certificateFile;                     // the --cert path as given
+  std::optional<PublicKeyFacts> certificateKey;    // the certificate's key, when it is an elliptic-curve key
+  bool matches = false;
+};
+
 // Everything one run of a command found. A section is present when the
 // command found it; `error` when the command failed, after whatever it had
 // found by then (cert-pubkey names the certificate before refusing its key).
 struct Findings {
   std::string command;              // the command word
   std::optional<std::string> file;  // the -f path as given
+  bool keyFromHex = false;          // the key was typed with -k
   std::optional<CertificateFacts> certificate;
   std::optional<PublicKeyFacts> publicKey;
   std::optional<PrivateKeyFacts> privateKey;
+  std::optional<KeyMatchFacts> keyMatch;
+  // The command's check came out negative (a key that does not match, a
+  // signature that does not verify): exit status 1, without an error.
+  bool negative = false;
   std::optional<Error> error;       // the message is the text after "错误: "
 };
 

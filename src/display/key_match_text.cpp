@@ -1,0 +1,25 @@
+#include "display/command_text.h"
+#include "display/names.h"
+
+void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form) {
+  if (findings.keyFromHex) out += "私钥: 命令行输入的十六进制标量 (-k)\n";
+  else if (findings.file) printPathLine(out, "私钥文件", *findings.file);
+  if (findings.publicKey) {
+    formatOutput(out, "私钥对应公钥(04||X||Y)", uncompressedPoint(findings.publicKey->key, fieldWidth(findings.publicKey->key.curve)),
+                 form);
+  }
+  if (findings.keyMatch && findings.certificate) {
+    const KeyMatchFacts& m = *findings.keyMatch;
+    printPathLine(out, "证书文件", m.certificateFile);
+    out += "证书主题: " + displayString(findings.certificate->certificate.subject) + "\n";
+    if (m.certificateKey) {
+      formatOutput(out, "证书公钥(04||X||Y)", uncompressedPoint(m.certificateKey->key, fieldWidth(m.certificateKey->key.curve)),
+                   form);
+    } else {
+      out += "证书公钥: 不是椭圆曲线密钥 (" + std::string(publicKeyTypeName(findings.certificate->certificate.publicKey)) +
+             ")\n";
+    }
+    out += m.matches ? "结果: 匹配，私钥属于此证书\n" : "结果: 不匹配，私钥不属于此证书\n";
+  }
+  printErrorLine(out, findings);
+}

@@ -1,0 +1,168 @@
+#include "keys/recognise.h"
+
+#include <utility>
+
+#include "der/ber.h"
+#include "der/oids.h"
+#include "der/pem.h"
+#include "der/reader.h"
+
+std::string_view materialKindName(MaterialKind kind) {
+  switch (kind) {
+    case MaterialKind::sm2Container: return "CFCA SM2 容器 (.sm2)";
+    case MaterialKind::privateKeyInfo: return "PKCS#8 私钥 (未加密)";
+    case MaterialKind::encryptedPrivateKeyInfo: return "PKCS#8 私钥 (已加密)";
+    case MaterialKind::ecPrivateKey: return "SEC 1 EC 私钥";
+    case MaterialKind::pkcs12: return "PKCS#12 (PFX) 文件";
+    case MaterialKind::certificate: return "X.509 证书";
+    case MaterialKind::certificateBundle: return "X.509 证书链/证书包";
+    case MaterialKind::subjectPublicKeyInfo: return "公钥 (SubjectPublicKeyInfo)";
+    case MaterialKind::envelopedKey: return "GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)";
+    case MaterialKind::unknown: break;
+  }
+  return "未知";
+}
+
+namespace {
+
+// Each test reads the outer SEQUENCE's first elements the way its format
+// begins, and nothing more: the format's own reader checks the rest.
+template <class Shape>
+bool hasShape(Bytes der, Shape shape) {
+  der::Status status;
+  der::Reader in(der, status);
+  der::Reader seq = in.enter(der::kSequence);
+  const bool matches = shape(seq);
+  return matches && status.ok();
+}
+
+// SEQUENCE { version INTEGER, SEQUENCE { OID sm2Data, ... }, SEQUENCE { OID sm2Data, OCTET STRING } }
+bool isContainer(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    seq.integer();
+    der::Reader key = seq.enter(der::kSequence);
+    const std::string type = key.oid();
+    der::Reader cert = seq.enter(der::kSequence);
+    cert.oid();
+    cert.octetString();
+    return type == oids::kSm2Data;
+  });
+}
+
+// SEQUENCE { version INTEGER, SEQUENCE { OID, ... }, OCTET STRING, ... }
+bool isPrivateKeyInfo(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    seq.integer();
+    seq.enter(der::kSequence).oid();
+    seq.octetString();
+    return true;
+  });
+}
+
+// SEQUENCE { SEQUENCE { OID, ... }, OCTET STRING }
+bool isEncryptedPrivateKeyInfo(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    seq.enter(der::kSequence).oid();
+    seq.octetString();
+    seq.expectEnd();
+    return true;
+  });
+}
+
+// SEQUENCE { version 1, OCTET STRING, [0] ..., [1] ... }
+bool isECPrivateKey(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    const int64_t version = seq.int64();
+    seq.octetString();
+    return version == 1;
+  });
+}
+
+// SEQUENCE { version 3, SEQUENCE { OID data, ... }, ... }, in BER as often as DER
+bool isPkcs12(Bytes der) {
+  auto normal = der::berToDer(der);
+  if (!normal) return false;
+  return hasShape(*normal, [](der::Reader& seq) {
+    const int64_t version = seq.int64();
+    const std::string type = seq.enter(der::kSequence).oid();
+    return version == 3 && type == oids::kPkcs7Data;
+  });
+}
+
+// SEQUENCE { tbsCertificate SEQUENCE, AlgorithmIdentifier, BIT STRING }
+bool isCertificate(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    der::Reader tbs = seq.enter(der::kSequence);
+    if (tbs.peek(der::contextConstructed(0))) tbs.element();
+    tbs.integer();
+    seq.enter(der::kSequence).oid();
+    seq.bitString();
+    return true;
+  });
+}
+
+// SEQUENCE { SEQUENCE { OID, ... }, BIT STRING }
+bool isSubjectPublicKeyInfo(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    seq.enter(der::kSequence).oid();
+    seq.bitString();
+    seq.expectEnd();
+    return true;
+  });
+}
+
+// SEQUENCE { AlgorithmIdentifier, SM2Cipher SEQUENCE { INTEGER, INTEGER, ... }, BIT STRING, BIT STRING }
+bool isEnvelopedKey(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    seq.enter(der::kSequence).oid();
+    der::Reader cipher = seq.enter(der::kSequence);
+    cipher.integer();
+    cipher.integer();
+    seq.bitString();
+    seq.bitString();
+    return true;
+  });
+}
+
+bool isSec1Label(std::string_view label) { return label == "EC PRIVATE KEY" || label == "SM2 PRIVATE KEY"; }
+
+}  // namespace
+
+MaterialKind recogniseDer(Bytes der) {
+  if (isContainer(der)) return MaterialKind::sm2Container;
+  if (isPkcs12(der)) return MaterialKind::pkcs12;
+  if (isCertificate(der)) return MaterialKind::certificate;
+  if (isEnvelopedKey(der)) return MaterialKind::envelopedKey;
+  if (isEncryptedPrivateKeyInfo(der)) return MaterialKind::encryptedPrivateKeyInfo;
+  if (isSubjectPublicKeyInfo(der)) return MaterialKind::subjectPublicKeyInfo;
+  if (isECPrivateKey(der)) return MaterialKind::ecPrivateKey;
+  if (isPrivateKeyInfo(der)) return MaterialKind::privateKeyInfo;
+  return MaterialKind::unknown;
+}
+
+RecognisedFile recogniseFile(std::vector<uint8_t> file) {
+  PemBlocks pem = pemBlocks(file, kMaxBundleItems);
+  RecognisedFile out;
+  if (pem.blocks.size() >= 2) {
+    bool allCertificates = true;
+    for (const auto& b : pem.blocks) allCertificates = allCertificates && recogniseDer(b.body) == MaterialKind::certificate;
+    if (allCertificates) {
+      out.kind = MaterialKind::certificateBundle;
+      for (auto& b : pem.blocks) out.items.push_back(std::move(b.body));
+      out.moreItems = pem.more;
+      return out;
+    }
+    // An EC PARAMETERS block names the curve of the SEC 1 key after it.
+    if (pem.blocks[0].label == "EC PARAMETERS" && isSec1Label(pem.blocks[1].label) &&
+        isECPrivateKey(pem.blocks[1].body)) {
+      out.kind = MaterialKind::ecPrivateKey;
+      out.items.push_back(std::move(pem.blocks[1].body));
+      out.items.push_back(std::move(pem.blocks[0].body));
+      return out;
+    }
+  }
+  DecodedFile decoded = decodeFile(std::move(file), true);
+  out.kind = recogniseDer(decoded.der);
+  out.items.push_back(std::move(decoded.der));
+  return out;
+}

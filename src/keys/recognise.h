@@ -1,0 +1,48 @@
+// What kind of key material a file holds, told by its content alone (never
+// by its name): the outer shape of its DER, after the file's form (PEM
+// blocks, base64 text, DER) is taken off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+
+enum class MaterialKind {
+  sm2Container,           // CFCA .sm2: version, sealed key, certificate
+  privateKeyInfo,         // PKCS#8, plain
+  encryptedPrivateKeyInfo,  // PKCS#8, password-encrypted
+  ecPrivateKey,           // SEC 1
+  pkcs12,                 // PFX, DER or BER
+  certificate,            // one X.509 certificate
+  certificateBundle,      // several PEM certificates
+  subjectPublicKeyInfo,   // a public key
+  envelopedKey,           // GM/T 0009 SM2EnvelopedKey
+  unknown,
+};
+
+// The kind's name as the show command says it ("CFCA SM2 容器 (.sm2)").
+std::string_view materialKindName(MaterialKind kind);
+
+struct RecognisedFile {
+  MaterialKind kind = MaterialKind::unknown;
+  // The DER of each item: one, or each certificate of a bundle; for a SEC 1
+  // key written after an EC PARAMETERS block, the key and then the
+  // parameters.
+  std::vector<std::vector<uint8_t>> items;
+  bool moreItems = false;  // a bundle held more items than kMaxBundleItems
+};
+
+// Items read from one file at most: certificates of a bundle.
+inline constexpr size_t kMaxBundleItems = 1000;
+
+// The file's kind and items. Several PEM blocks that are all certificates
+// make a bundle; an EC PARAMETERS block followed by an EC or SM2 PRIVATE KEY
+// block is a SEC 1 key; otherwise the first PEM block, else the base64 text,
+// else the bytes are looked at as one item.
+RecognisedFile recogniseFile(std::vector<uint8_t> file);
+
+// The kind of one DER item by its outer shape, without decoding it further.
+MaterialKind recogniseDer(Bytes der);
