@@ -239,9 +239,10 @@ TEST(Sm2Verify, RefusesAlteredInputs) {
   }
 }
 
-// The sample certificate was signed by `openssl req -x509` (OpenSSL 3.0)
-// without an identifier, which that version takes as the empty one.
-TEST(Sm2Verify, SampleCertificateSignedUnderTheEmptyIdentifier) {
+// The sample certificate is signed with the default identifier (`openssl req
+// -x509 -sigopt distid:1234567812345678`; OpenSSL 3.0 takes the empty one
+// unless told), and so verifies under it alone.
+TEST(Sm2Verify, SampleCertificateSignedUnderTheDefaultIdentifier) {
   std::ifstream in(std::string(TAVRIK_FIXTURES) + "/../../cert/890000001.der", std::ios::binary);
   const Buffer der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const uint8_t* p = der.data();
@@ -257,8 +258,8 @@ TEST(Sm2Verify, SampleCertificateSignedUnderTheEmptyIdentifier) {
   const Buffer sig(signature->data, signature->data + signature->length);
 
   const ECPublicKey key = multiplyBase(Curve::SM2, num(kSampleD));
-  EXPECT_TRUE(sm2Verify(key, {}, tbs, sig));
-  EXPECT_FALSE(sm2Verify(key, asBytes(kDefaultSm2Id), tbs, sig));
+  EXPECT_TRUE(sm2Verify(key, asBytes(kDefaultSm2Id), tbs, sig));
+  EXPECT_FALSE(sm2Verify(key, {}, tbs, sig));
 }
 
 // ---- the KDF ----
