@@ -64,6 +64,8 @@ void setPassword(Options& o, const std::string& v) {
 void setKeyHex(Options& o, const std::string& v) { o.keyHex = v; }
 void setOutput(Options& o, const std::string& v) { o.outputFormat = v; }
 void setCert(Options& o, const std::string& v) { o.certPath = v; }
+void setIssuer(Options& o, const std::string& v) { o.issuerPath = v; }
+void setSm2Id(Options& o, const std::string& v) { o.sm2Id = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -76,7 +78,53 @@ constexpr ValueOption kKeyMatchOptions[] = {
     {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
 };
 
+constexpr ValueOption kCertInfoOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kCertVerifyOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"--issuer", setIssuer}, {"--sm2-id", setSm2Id},
+    {"-o", setOutput}, {"--output", setOutput},
+};
+
 // ---- the newer commands' help, and what each cannot run without ----
+
+constexpr std::string_view kCertInfoHelp =
+    "用法: tavrik cert-info -f 证书文件 [-o 格式]\n"
+    "\n"
+    "显示证书的全部内容：版本、序列号、签名算法、颁发者、主题、有效期（剩余天数）、\n"
+    "公钥（SM2 公钥另给出默认标识的 Z 值）、SM3/SHA-256/SHA-1 指纹，以及每个扩展及其关键标志。\n"
+    "文件中有多张 PEM 证书（证书链或证书包）时，逐张编号显示。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    证书文件（DER 或 PEM，可含多张证书）\n"
+    "  -o, --output  输出格式: hex/raw/pem/json (默认: hex；pem 另给出公钥 PEM)\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik cert-info -f cert/890000001.cer\n"
+    "  tavrik cert-info -f cert/890000001.cer -o json\n";
+
+bool certInfoHasInput(const Options& o) { return !o.filePath.empty(); }
+
+constexpr std::string_view kCertVerifyHelp =
+    "用法: tavrik cert-verify -f 证书文件 --issuer 颁发者文件 [--sm2-id 标识] [-o 格式]\n"
+    "\n"
+    "检查证书的签名是否由颁发者文件中某张证书的密钥所签，并沿证书路径向上直到自签名证书，\n"
+    "逐个报告每个链接：签名、颁发者名称是否一致、颁发者是否为可签发证书的 CA、证书是否在有效期内。\n"
+    "路径上的所有签名均有效时退出状态为 0，否则为 1。tavrik 没有信任库，只报告路径止于哪张根证书。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    要验证的证书文件（DER 或 PEM）\n"
+    "  --issuer      颁发者证书文件（一张证书或证书包）\n"
+    "  --sm2-id      SM2 签名的标识 ID（默认: 1234567812345678；\"\" 为空标识）\n"
+    "  -o, --output  输出格式: hex/json (默认: hex)\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik cert-verify -f cert/890000001.cer --issuer cert/890000001.cer\n";
+
+bool certVerifyHasInput(const Options& o) { return !o.filePath.empty() && o.issuerPath; }
 
 constexpr std::string_view kKeyMatchHelp =
     "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [-o 格式]\n"
@@ -125,6 +173,8 @@ constexpr Command kCommands[] = {
     {"cert-pubkey", cmdCertPubKey, printCertPubKeyText, kBasicOptions, {}},
     {"key-privkey", cmdKeyPrivKey, printKeyPrivKeyText, kBasicOptions, {}},
     {"derive-pubkey", cmdDerivePubKey, printDerivePubKeyText, kBasicOptions, {}},
+    {"cert-info", cmdCertInfo, printCertInfoText, kCertInfoOptions, kCertInfoHelp, certInfoHasInput},
+    {"cert-verify", cmdCertVerify, printCertVerifyText, kCertVerifyOptions, kCertVerifyHelp, certVerifyHasInput},
     {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
 };
 

@@ -35,6 +35,8 @@ Findings cmdCertPubKey(const Options& options);
 Findings cmdKeyPrivKey(const Options& options);
 Findings cmdDerivePubKey(const Options& options);
 Findings cmdKeyMatch(const Options& options);
+Findings cmdCertInfo(const Options& options);
+Findings cmdCertVerify(const Options& options);
 
 // Findings that end at `error`: the command failed with these words.
 Findings failed(Findings findings, Error error);

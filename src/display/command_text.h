@@ -20,6 +20,14 @@ void printKeyPrivKeyText(std::string& out, const Findings& findings, OutputForm 
 // derive-pubkey: the public key of the scalar.
 void printDerivePubKeyText(std::string& out, const Findings& findings, OutputForm form);
 
+// cert-info: every fact of each certificate of the file, numbered when there
+// are several; lines longer than 64 KiB cut with a note.
+void printCertInfoText(std::string& out, const Findings& findings, OutputForm form);
+
+// cert-verify: each link of the path, its signature and the checks beside it,
+// then the verdict.
+void printCertVerifyText(std::string& out, const Findings& findings, OutputForm form);
+
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
 

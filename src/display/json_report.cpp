@@ -1,11 +1,14 @@
 #include "display/json_report.h"
 
+#include "der/oids.h"
 #include "der/pem.h"
 #include "display/algorithm_names.h"
+#include "display/certificate_text.h"
 #include "display/names.h"
 #include "text/datetime.h"
 #include "text/hex.h"
 #include "text/ip_address.h"
+#include "x509/extension_names.h"
 
 std::string_view errorCode(ErrorKind kind) {
   switch (kind) {
@@ -38,6 +41,12 @@ namespace {
 
 std::string lowerHex(Bytes bytes) { return hexEncode(bytes, false); }
 
+// Whole days, rounded down: -1 for a certificate that expired an hour ago.
+int64_t floorDays(int64_t seconds) {
+  constexpr int64_t kDay = 86400;
+  return seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+}
+
 // {"name": ..., "oid": ...}; the name is null when the program has none.
 void writeAlgorithm(JsonWriter& json, std::string_view memberName, const std::optional<std::string>& name,
                     std::string_view oid) {
@@ -47,6 +56,231 @@ void writeAlgorithm(JsonWriter& json, std::string_view memberName, const std::op
   if (name) json.string(*name);
   else json.null();
   json.member("oid", oid);
+  json.endObject();
+}
+
+void writeStrings(JsonWriter& json, std::string_view memberName, const std::vector<std::string>& items) {
+  json.name(memberName);
+  json.beginArray();
+  for (const auto& item : items) json.string(item);
+  json.endArray();
+}
+
+void writeNullableHex(JsonWriter& json, std::string_view memberName, const std::optional<std::vector<uint8_t>>& bytes) {
+  json.name(memberName);
+  if (bytes) json.string(lowerHex(*bytes));
+  else json.null();
+}
+
+void writeBitNames(JsonWriter& json, std::string_view memberName, const BitStringValue& bits,
+                   std::span<const std::string_view> names) {
+  json.name(memberName);
+  json.beginArray();
+  for (size_t n = 0; n < bits.size(); ++n) {
+    if (bits.test(n)) json.string(n < names.size() ? std::string(names[n]) : "bit" + std::to_string(n));
+  }
+  json.endArray();
+}
+
+std::string_view generalNameType(GeneralName::Kind kind) {
+  using Kind = GeneralName::Kind;
+  switch (kind) {
+    case Kind::otherName: return "otherName";
+    case Kind::rfc822Name: return "email";
+    case Kind::dNSName: return "dns";
+    case Kind::x400Address: return "x400Address";
+    case Kind::directoryName: return "directoryName";
+    case Kind::ediPartyName: return "ediPartyName";
+    case Kind::uniformResourceIdentifier: return "uri";
+    case Kind::iPAddress: return "ip";
+    case Kind::registeredID: return "registeredId";
+    case Kind::unreadable: break;
+  }
+  return "unreadable";
+}
+
+// {"type": ..., "value": ...}: the value as the text form shows it after its label.
+void writeGeneralName(JsonWriter& json, const GeneralName& n, bool constraint = false) {
+  json.beginObject();
+  json.member("type", generalNameType(n.kind));
+  std::string text = formatGeneralName(n, constraint);
+  json.member("value", text.substr(text.find(": ") + 2));
+  if (n.kind == GeneralName::Kind::otherName) json.member("oid", n.text);
+  json.endObject();
+}
+
+void writeGeneralNames(JsonWriter& json, std::string_view memberName, const std::vector<GeneralName>& names,
+                       bool constraint = false) {
+  json.name(memberName);
+  json.beginArray();
+  for (const auto& n : names) writeGeneralName(json, n, constraint);
+  json.endArray();
+}
+
+void writeNullableNames(JsonWriter& json, std::string_view memberName, const std::optional<std::vector<GeneralName>>& names) {
+  if (names) {
+    writeGeneralNames(json, memberName, *names);
+  } else {
+    json.name(memberName);
+    json.null();
+  }
+}
+
+void writeDetail(JsonWriter& json, const BasicConstraints& b) {
+  json.member("ca", b.cA);
+  json.name("pathLength");
+  if (b.pathLenConstraint) json.integer(*b.pathLenConstraint);
+  else json.null();
+}
+
+void writeDetail(JsonWriter& json, const KeyUsage& k) { writeBitNames(json, "usages", k.bits, kKeyUsageNames); }
+
+void writeDetail(JsonWriter& json, const ExtendedKeyUsage& e) {
+  json.name("purposes");
+  json.beginArray();
+  for (const auto& p : e.purposes) {
+    json.beginObject();
+    json.name("name");
+    const std::string_view name = nameOf(kExtendedKeyUsageNames, p);
+    if (name.empty()) json.null();
+    else json.string(name);
+    json.member("oid", p);
+    json.endObject();
+  }
+  json.endArray();
+}
+
+void writeDetail(JsonWriter& json, const SubjectKeyIdentifier& k) { json.member("keyIdentifier", lowerHex(k.keyIdentifier)); }
+
+void writeDetail(JsonWriter& json, const AuthorityKeyIdentifier& a) {
+  writeNullableHex(json, "keyIdentifier", a.keyIdentifier);
+  writeNullableNames(json, "issuer", a.authorityCertIssuer);
+  writeNullableHex(json, "serialNumberHex", a.authorityCertSerialNumber);
+}
+
+void writeDetail(JsonWriter& json, const AlternativeNames& a) { writeGeneralNames(json, "names", a.names); }
+
+void writeDetail(JsonWriter& json, const CrlDistributionPoints& c) {
+  json.name("points");
+  json.beginArray();
+  for (const auto& p : c.points) {
+    json.beginObject();
+    writeNullableNames(json, "fullName", p.fullName);
+    json.name("reasons");
+    if (p.reasons) {
+      json.beginArray();
+      for (size_t n = 0; n < p.reasons->size(); ++n) {
+        if (p.reasons->test(n)) json.string(n < kReasonFlagNames.size() ? std::string(kReasonFlagNames[n]) : "bit" + std::to_string(n));
+      }
+      json.endArray();
+    } else {
+      json.null();
+    }
+    writeNullableNames(json, "crlIssuer", p.cRLIssuer);
+    json.endObject();
+  }
+  json.endArray();
+}
+
+void writeDetail(JsonWriter& json, const InformationAccess& a) {
+  json.name("descriptions");
+  json.beginArray();
+  for (const auto& d : a.descriptions) {
+    json.beginObject();
+    json.name("method");
+    json.beginObject();
+    json.name("name");
+    const std::string_view name = nameOf(kAccessMethodAndQualifierNames, d.accessMethod);
+    if (name.empty()) json.null();
+    else json.string(name);
+    json.member("oid", d.accessMethod);
+    json.endObject();
+    json.name("location");
+    if (d.accessLocation) writeGeneralName(json, *d.accessLocation);
+    else json.null();
+    json.endObject();
+  }
+  json.endArray();
+}
+
+void writeDetail(JsonWriter& json, const CertificatePolicies& c) {
+  json.name("policies");
+  json.beginArray();
+  for (const auto& p : c.policies) {
+    json.beginObject();
+    json.member("oid", p.policyIdentifier);
+    std::vector<std::string> cps, notices;
+    for (const auto& q : p.qualifiers) {
+      if (q.cpsUri) cps.push_back(*q.cpsUri);
+      if (q.userNotice && q.userNotice->explicitText) notices.push_back(q.userNotice->explicitText->text);
+    }
+    writeStrings(json, "cpsUris", cps);
+    writeStrings(json, "userNotices", notices);
+    json.endObject();
+  }
+  json.endArray();
+}
+
+void writeSubtrees(JsonWriter& json, std::string_view memberName, const std::vector<GeneralSubtree>& subtrees) {
+  json.name(memberName);
+  json.beginArray();
+  for (const auto& t : subtrees) writeGeneralName(json, t.base, true);
+  json.endArray();
+}
+
+void writeDetail(JsonWriter& json, const NameConstraints& n) {
+  writeSubtrees(json, "permitted", n.permittedSubtrees);
+  writeSubtrees(json, "excluded", n.excludedSubtrees);
+}
+
+void writeExtension(JsonWriter& json, const CertificateExtension& e) {
+  json.beginObject();
+  json.member("oid", e.id);
+  json.name("name");
+  const std::string_view name = nameOf(kExtensionNames, e.id);
+  if (name.empty()) json.null();
+  else json.string(name);
+  json.member("critical", e.critical);
+  json.member("length", static_cast<int64_t>(e.value.size()));
+  std::visit(
+      [&](const auto& detail) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(detail)>, std::monostate>) writeDetail(json, detail);
+      },
+      e.detail);
+  json.endObject();
+}
+
+std::string_view roleCode(CertificateRole role) {
+  switch (role) {
+    case CertificateRole::signing: return "signing";
+    case CertificateRole::encryption: return "encryption";
+    case CertificateRole::none: break;
+  }
+  return "none";
+}
+
+// The certificate's key: its algorithm and size, and the point of an
+// elliptic-curve key.
+void writeCertificateKey(JsonWriter& json, const CertificateFacts& facts) {
+  struct Bits {
+    int operator()(const std::monostate&) const { return 0; }
+    int operator()(const ECPublicKey& k) const { return curveOrder(k.curve).bitLength(); }
+    int operator()(const RSAPublicKey& k) const { return k.n.bitLength(); }
+    int operator()(const DSAPublicKey& k) const { return k.p.bitLength(); }
+    int operator()(const Ed25519PublicKey&) const { return 256; }
+  };
+  json.beginObject();
+  json.member("type", publicKeyTypeName(facts.certificate.publicKey));
+  json.member("bits", std::visit(Bits{}, facts.certificate.publicKey));
+  if (facts.publicKey) {
+    const PublicKeyFacts& k = *facts.publicKey;
+    json.member("curve", curveName(k.key.curve));
+    json.member("curveOid", curveOid(k.key.curve));
+    json.member("point", lowerHex(uncompressedPoint(k.key, coordinateBytes(k.key.curve))));
+    json.name("pem");
+    if (k.subjectPublicKeyInfo) json.string(pemEncode("PUBLIC KEY", *k.subjectPublicKeyInfo));
+    else json.null();
+  }
   json.endObject();
 }
 
@@ -79,6 +313,17 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.member("sm3", lowerHex(facts.fingerprints.sm3));
   json.member("sha1", lowerHex(facts.fingerprints.sha1));
   json.endObject();
+  json.member("version", c.version + 1);
+  json.member("notYetValid", facts.notYetValid);
+  json.member("daysLeft", floorDays(facts.secondsLeft));
+  json.name("publicKey");
+  writeCertificateKey(json, facts);
+  writeNullableHex(json, "za", facts.za);
+  json.member("role", roleCode(facts.role));
+  json.name("extensions");
+  json.beginArray();
+  for (const auto& e : c.extensions) writeExtension(json, e);
+  json.endArray();
   json.endObject();
 }
 
@@ -100,6 +345,55 @@ void writeErrorJson(JsonWriter& json, const Error& error) {
   json.endObject();
 }
 
+namespace {
+
+std::string_view pathEndCode(PathEnd end) {
+  switch (end) {
+    case PathEnd::selfSigned: return "self-signed";
+    case PathEnd::issuerNotFound: return "issuer-not-found";
+    case PathEnd::partial: return "partial";
+    case PathEnd::failedSignature: return "failed-signature";
+    case PathEnd::loop: return "loop";
+    case PathEnd::tooLong: return "too-long";
+  }
+  return "issuer-not-found";
+}
+
+void writeVerification(JsonWriter& json, const VerificationFacts& v) {
+  json.beginObject();
+  json.member("certificateFile", v.certificateFile);
+  json.member("issuerFile", v.issuerFile);
+  json.member("sm2Id", v.sm2Id);
+  json.member("defaultSm2Id", v.defaultSm2Id);
+  json.name("path");
+  json.beginArray();
+  for (const auto& c : v.path) writeCertificateJson(json, c);
+  json.endArray();
+  json.name("links");
+  json.beginArray();
+  for (const auto& l : v.links) {
+    json.beginObject();
+    json.member("subject", static_cast<int64_t>(l.subject));
+    json.member("issuer", static_cast<int64_t>(l.issuer));
+    json.member("signatureValid", l.signatureValid);
+    json.member("signatureSupported", l.signatureSupported);
+    json.member("validWithDefaultSm2Id", l.validWithDefaultId);
+    json.member("validWithEmptySm2Id", l.validWithEmptyId);
+    json.member("issuerNameMatches", l.issuerNameMatches);
+    json.member("issuerIsCA", l.issuerIsCA);
+    json.name("issuerMaySignCertificates");
+    if (l.issuerMaySignCertificates) json.boolean(*l.issuerMaySignCertificates);
+    else json.null();
+    json.endObject();
+  }
+  json.endArray();
+  json.member("end", pathEndCode(v.end));
+  json.member("verified", v.verified);
+  json.endObject();
+}
+
+}  // namespace
+
 std::string renderJson(const Findings& findings) {
   JsonWriter json;
   json.beginObject();
@@ -108,6 +402,14 @@ std::string renderJson(const Findings& findings) {
   if (findings.certificate) {
     json.name("certificate");
     writeCertificateJson(json, *findings.certificate);
+  }
+  if (!findings.certificates.empty()) {
+    json.name("certificates");
+    json.beginArray();
+    for (const auto& c : findings.certificates) writeCertificateJson(json, c);
+    json.endArray();
+    json.member("moreCertificates", findings.moreCertificates);
+    json.member("skippedBlocks", static_cast<int64_t>(findings.skippedBlocks));
   }
   if (findings.publicKey) {
     json.name("publicKey");
@@ -131,6 +433,10 @@ std::string renderJson(const Findings& findings) {
     else json.null();
     json.member("matches", m.matches);
     json.endObject();
+  }
+  if (findings.verification) {
+    json.name("verification");
+    writeVerification(json, *findings.verification);
   }
   if (findings.error) {
     json.name("error");

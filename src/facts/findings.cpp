@@ -3,14 +3,47 @@
 #include <utility>
 
 #include "crypto/digests.h"
+#include "crypto/sm2.h"
 #include "x509/public_key.h"
+
+namespace {
+
+// Key usage bits (RFC 5280 4.2.1.3).
+enum : size_t { kDigitalSignature = 0, kNonRepudiation = 1, kKeyEncipherment = 2, kDataEncipherment = 3, kKeyAgreement = 4 };
+
+}  // namespace
+
+CertificateRole certificateRole(const ParsedCertificate& certificate) {
+  const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey);
+  if (ec == nullptr || ec->curve != Curve::SM2) return CertificateRole::none;
+  for (const auto& e : certificate.extensions) {
+    const auto* usage = std::get_if<KeyUsage>(&e.detail);
+    if (usage == nullptr) continue;
+    const BitStringValue& bits = usage->bits;
+    const bool signs = bits.test(kDigitalSignature) || bits.test(kNonRepudiation);
+    const bool enciphers = bits.test(kKeyEncipherment) || bits.test(kDataEncipherment) || bits.test(kKeyAgreement);
+    if (signs && !enciphers) return CertificateRole::signing;
+    if (enciphers && !bits.test(kDigitalSignature)) return CertificateRole::encryption;
+    return CertificateRole::none;
+  }
+  return CertificateRole::none;
+}
 
 CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now) {
   CertificateFacts f;
-  f.expired = now > toUnixSeconds(certificate.notAfter);
+  f.secondsLeft = toUnixSeconds(certificate.notAfter) - now;
+  f.expired = f.secondsLeft < 0;
+  f.notYetValid = now < toUnixSeconds(certificate.notBefore);
   f.fingerprints.sha256 = digestOf(HashAlgorithm::sha256, certificate.der);
   f.fingerprints.sm3 = digestOf(HashAlgorithm::sm3, certificate.der);
   f.fingerprints.sha1 = digestOf(HashAlgorithm::sha1, certificate.der);
+  if (const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey)) {
+    f.publicKey = publicKeyFacts(*ec);
+    if (ec->curve == Curve::SM2) {
+      if (auto za = sm2Za(*ec, asBytes(kDefaultSm2Id))) f.za = std::vector<uint8_t>(za->begin(), za->end());
+    }
+  }
+  f.role = certificateRole(certificate);
   f.certificate = std::move(certificate);
   return f;
 }

@@ -21,18 +21,31 @@ struct Fingerprints {
   std::vector<uint8_t> sha1;
 };
 
-struct CertificateFacts {
-  ParsedCertificate certificate;
-  bool expired = false;  // the present instant lies after the end of validity
-  Fingerprints fingerprints;
-};
-
 // A public key as the commands show it: the point, and its
 // SubjectPublicKeyInfo when the point lies on its curve (never for the point
 // at infinity).
 struct PublicKeyFacts {
   ECPublicKey key;
   std::optional<std::vector<uint8_t>> subjectPublicKeyInfo;
+};
+
+// The role of an SM2 certificate in the dual-certificate system, by its key
+// usage: signing (digitalSignature or nonRepudiation, no encipherment or key
+// agreement), encryption (keyEncipherment, dataEncipherment or keyAgreement,
+// no digitalSignature); none when it has both, neither or no key usage.
+enum class CertificateRole { none, signing, encryption };
+
+struct CertificateFacts {
+  ParsedCertificate certificate;
+  bool expired = false;      // the present instant lies after the end of validity
+  bool notYetValid = false;  // ... before its start
+  int64_t secondsLeft = 0;   // until the end of validity; negative once it has passed
+  Fingerprints fingerprints;
+  std::optional<PublicKeyFacts> publicKey;  // an elliptic-curve key
+  // Z_A of an SM2 key for the default identifier 1234567812345678: what
+  // SM3(Z_A || M) signs.
+  std::optional<std::vector<uint8_t>> za;
+  CertificateRole role = CertificateRole::none;  // SM2 keys only
 };
 
 // A private key and the facts of its public key.
@@ -48,6 +61,46 @@ struct KeyMatchFacts {
   bool matches = false;
 };
 
+// One link of a certification path: a certificate and the certificate whose
+// key signed it (cert-verify).
+struct PathLink {
+  size_t subject = 0;  // index into VerificationFacts::path
+  size_t issuer = 0;   // ... the same index for a self-signed certificate
+  bool signatureValid = false;
+  bool signatureSupported = true;  // false: a scheme the program does not verify
+  // An SM2 signature that fails with the identifier given, checked again with
+  // the default and the empty identifier.
+  bool validWithDefaultId = false;
+  bool validWithEmptyId = false;
+  bool issuerNameMatches = false;                // the issuer's subject equals the certificate's issuer field
+  bool issuerIsCA = false;                       // basic constraints cA
+  std::optional<bool> issuerMaySignCertificates;  // keyCertSign; absent when the issuer has no key usage
+};
+
+// How a certification path ends.
+enum class PathEnd {
+  selfSigned,        // at a self-signed certificate of the issuer file
+  issuerNotFound,    // the certificate's issuer is not in the issuer file
+  partial,           // at a certificate of the file whose own issuer the file does not hold
+  failedSignature,   // at the first link whose signature does not verify
+  loop,              // the path came back to a certificate already on it
+  tooLong,           // more than kMaxPathLength links
+};
+
+inline constexpr size_t kMaxPathLength = 32;
+
+struct VerificationFacts {
+  std::string certificateFile;  // -f, as given
+  std::string issuerFile;       // --issuer, as given
+  size_t issuerFileCertificates = 0;
+  std::string sm2Id;            // the identifier used for SM2 signatures
+  bool defaultSm2Id = true;     // ... it is the default one (--sm2-id not given)
+  std::vector<CertificateFacts> path;  // the certificate, then each issuer in turn
+  std::vector<PathLink> links;
+  PathEnd end = PathEnd::issuerNotFound;
+  bool verified = false;  // every signature on the path verifies
+};
+
 // Everything one run of a command found. A section is present when the
 // command found it; `error` when the command failed, after whatever it had
 // found by then (cert-pubkey names the certificate before refusing its key).
@@ -56,9 +109,13 @@ struct Findings {
   std::optional<std::string> file;  // the -f path as given
   bool keyFromHex = false;          // the key was typed with -k
   std::optional<CertificateFacts> certificate;
+  std::vector<CertificateFacts> certificates;  // cert-info: every certificate of the file, in order
+  bool moreCertificates = false;               // ... more than kMaxBundleItems were in it
+  size_t skippedBlocks = 0;                    // ... PEM blocks that hold no certificate
   std::optional<PublicKeyFacts> publicKey;
   std::optional<PrivateKeyFacts> privateKey;
   std::optional<KeyMatchFacts> keyMatch;
+  std::optional<VerificationFacts> verification;
   // The command's check came out negative (a key that does not match, a
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;
@@ -67,6 +124,9 @@ struct Findings {
 
 // The facts of a certificate at `now` (seconds since 1970).
 CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now);
+
+// The dual-certificate role its key usage gives a certificate (SM2 keys).
+CertificateRole certificateRole(const ParsedCertificate& certificate);
 
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key);
 PrivateKeyFacts privateKeyFacts(ECPrivateKey key);

@@ -1,0 +1,38 @@
+// cert-info: every fact of a certificate, or of each certificate of a bundle.
+#include "commands/commands.h"
+#include "der/pem.h"
+#include "keys/recognise.h"
+#include "os/clock.h"
+#include "os/files.h"
+
+Findings cmdCertInfo(const Options& options) {
+  Findings f = findingsOfFile(options);
+  auto file = readInputFile(options.filePath);
+  if (!file) return failed(std::move(f), wrap("解析证书失败", file.error()));
+  const int64_t now = secondsSinceEpoch();
+  // Several PEM blocks: each certificate among them, in order.
+  PemBlocks blocks = pemBlocks(*file, kMaxBundleItems);
+  if (blocks.blocks.size() >= 2) {
+    size_t number = 0;
+    for (const auto& block : blocks.blocks) {
+      ++number;
+      if (recogniseDer(block.body) != MaterialKind::certificate) {
+        ++f.skippedBlocks;
+        continue;
+      }
+      auto cert = decodeCertificate(block.body);
+      if (!cert) {
+        return failed(std::move(f), wrap("解析证书失败: 第 " + std::to_string(number) + " 个 PEM 块", cert.error()));
+      }
+      f.certificates.push_back(certificateFacts(std::move(*cert), now));
+    }
+    f.moreCertificates = blocks.more;
+    if (!f.certificates.empty()) return f;
+    f.skippedBlocks = 0;
+  }
+  // One certificate, read as cert-pubkey reads it.
+  auto cert = decodeCertificate(decodeFile(std::move(*file), false).der);
+  if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
+  f.certificates.push_back(certificateFacts(std::move(*cert), now));
+  return f;
+}

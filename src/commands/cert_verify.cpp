@@ -1,0 +1,149 @@
+// cert-verify: whether a certificate's signature was made by the key of a
+// certificate in the issuer file, along the path up to a self-signed one.
+#include <algorithm>
+#include <variant>
+
+#include "commands/commands.h"
+#include "commands/key_sources.h"
+#include "crypto/sm2.h"
+#include "os/clock.h"
+#include "x509/name_match.h"
+#include "x509/signature_check.h"
+
+namespace {
+
+template <class Detail>
+const Detail* detailOf(const ParsedCertificate& c) {
+  for (const auto& e : c.extensions) {
+    if (const auto* d = std::get_if<Detail>(&e.detail)) return d;
+  }
+  return nullptr;
+}
+
+bool isSelfIssued(const ParsedCertificate& c) { return namesMatch(c.issuerDer, c.subjectDer); }
+
+// The issuer's key identifier the certificate names, when it names one.
+std::optional<std::vector<uint8_t>> authorityKeyId(const ParsedCertificate& c) {
+  const auto* aki = detailOf<AuthorityKeyIdentifier>(c);
+  return aki ? aki->keyIdentifier : std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> subjectKeyId(const ParsedCertificate& c) {
+  const auto* ski = detailOf<SubjectKeyIdentifier>(c);
+  if (ski == nullptr) return std::nullopt;
+  return ski->keyIdentifier;
+}
+
+// The certificates of the file whose subject is `child`'s issuer; those
+// whose key identifier is the one `child` names come first.
+std::vector<size_t> issuerCandidates(const ParsedCertificate& child, const std::vector<ParsedCertificate>& file) {
+  std::vector<size_t> byName;
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (namesMatch(file[i].subjectDer, child.issuerDer)) byName.push_back(i);
+  }
+  if (const auto aki = authorityKeyId(child)) {
+    std::stable_partition(byName.begin(), byName.end(), [&](size_t i) { return subjectKeyId(file[i]) == aki; });
+  }
+  return byName;
+}
+
+PathLink checkLink(const ParsedCertificate& child, const ParsedCertificate& issuer, Bytes sm2Id) {
+  PathLink link;
+  const SignatureCheck check = checkCertificateSignature(child, issuer.publicKey, sm2Id);
+  link.signatureValid = check == SignatureCheck::valid;
+  link.signatureSupported = check != SignatureCheck::unsupported;
+  if (!link.signatureValid && signatureSchemeOf(child).kind == SignatureKind::sm2WithSm3) {
+    link.validWithDefaultId =
+        checkCertificateSignature(child, issuer.publicKey, asBytes(kDefaultSm2Id)) == SignatureCheck::valid;
+    link.validWithEmptyId = checkCertificateSignature(child, issuer.publicKey, {}) == SignatureCheck::valid;
+  }
+  link.issuerNameMatches = namesMatch(issuer.subjectDer, child.issuerDer);
+  if (const auto* bc = detailOf<BasicConstraints>(issuer)) link.issuerIsCA = bc->cA;
+  if (const auto* ku = detailOf<KeyUsage>(issuer)) link.issuerMaySignCertificates = ku->bits.test(5);  // keyCertSign
+  return link;
+}
+
+// The certificates of the issuer file.
+Result<std::vector<ParsedCertificate>> issuerCertificates(const std::string& path, const Options& options) {
+  auto material = keyMaterialOfFile(path, options);
+  if (!material) return fail(std::move(material.error()));
+  if (material->certificates.empty()) {
+    return fail("颁发者文件中没有证书: " + std::string(materialKindName(material->kind)), ErrorKind::notFound);
+  }
+  return std::move(material->certificates);
+}
+
+}  // namespace
+
+Findings cmdCertVerify(const Options& options) {
+  Findings f = findingsOfFile(options);
+  auto cert = parseCertificate(options.filePath);
+  if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
+  auto issuers = issuerCertificates(*options.issuerPath, options);
+  if (!issuers) return failed(std::move(f), wrap("解析颁发者文件失败", issuers.error()));
+
+  VerificationFacts v;
+  v.certificateFile = options.filePath;
+  v.issuerFile = *options.issuerPath;
+  v.issuerFileCertificates = issuers->size();
+  v.defaultSm2Id = !options.sm2Id.has_value();
+  v.sm2Id = options.sm2Id.value_or(std::string(kDefaultSm2Id));
+  const Bytes id = asBytes(v.sm2Id);
+  const int64_t now = secondsSinceEpoch();
+
+  // Positions in the issuer file of the certificates on the path (none for
+  // the certificate itself, unless the file holds it too).
+  std::vector<std::optional<size_t>> inFile{std::nullopt};
+  std::vector<ParsedCertificate> path{std::move(*cert)};
+  for (size_t i = 0; i < issuers->size(); ++i) {
+    if ((*issuers)[i].der == path[0].der) inFile[0] = i;
+  }
+  v.end = PathEnd::tooLong;
+  while (v.links.size() < kMaxPathLength) {
+    const ParsedCertificate& current = path.back();
+    const size_t at = path.size() - 1;
+    if (inFile.back() && isSelfIssued(current)) {
+      PathLink link = checkLink(current, current, id);
+      link.subject = link.issuer = at;
+      v.links.push_back(link);
+      v.end = link.signatureValid ? PathEnd::selfSigned : PathEnd::failedSignature;
+      break;
+    }
+    std::vector<size_t> candidates = issuerCandidates(current, *issuers);
+    std::erase_if(candidates, [&](size_t i) { return inFile.back() == i; });
+    if (candidates.empty()) {
+      v.end = at == 0 ? PathEnd::issuerNotFound : PathEnd::partial;
+      break;
+    }
+    // The first candidate whose key made the signature; else the first one,
+    // to be reported failing.
+    size_t chosen = candidates.front();
+    PathLink link = checkLink(current, (*issuers)[chosen], id);
+    for (size_t i : candidates) {
+      PathLink other = checkLink(current, (*issuers)[i], id);
+      if (other.signatureValid) {
+        chosen = i;
+        link = other;
+        break;
+      }
+    }
+    link.subject = at;
+    link.issuer = at + 1;
+    if (std::find(inFile.begin(), inFile.end(), std::optional<size_t>(chosen)) != inFile.end()) {
+      v.end = PathEnd::loop;
+      break;
+    }
+    path.push_back((*issuers)[chosen]);
+    inFile.push_back(chosen);
+    v.links.push_back(link);
+    if (!link.signatureValid) {
+      v.end = PathEnd::failedSignature;
+      break;
+    }
+  }
+  v.verified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
+  for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now));
+  f.negative = !v.verified;
+  f.verification = std::move(v);
+  return f;
+}
