@@ -100,6 +100,32 @@ inline constexpr Oid kAuthorityKeyId = "2.5.29.35";
 inline constexpr Oid kAuthorityInfoAccess = "1.3.6.1.5.5.7.1.1";
 inline constexpr Oid kNameConstraints = "2.5.29.30";
 
+// ---- certificate details: cert-info and cert-verify (x509/extension_details,
+// x509/signature_scheme, x509/extension_names) ----
+inline constexpr Oid kIssuerAltName = "2.5.29.18";
+inline constexpr Oid kSubjectInfoAccess = "1.3.6.1.5.5.7.1.11";
+inline constexpr Oid kAnyPolicy = "2.5.29.32.0";
+inline constexpr Oid kCpsQualifier = "1.3.6.1.5.5.7.2.1";
+inline constexpr Oid kUserNoticeQualifier = "1.3.6.1.5.5.7.2.2";
+inline constexpr Oid kAccessOcsp = "1.3.6.1.5.5.7.48.1";
+inline constexpr Oid kAccessCaIssuers = "1.3.6.1.5.5.7.48.2";
+inline constexpr Oid kAccessTimeStamping = "1.3.6.1.5.5.7.48.3";
+inline constexpr Oid kAccessCaRepository = "1.3.6.1.5.5.7.48.5";
+inline constexpr Oid kAnyExtendedKeyUsage = "2.5.29.37.0";
+inline constexpr Oid kServerAuth = "1.3.6.1.5.5.7.3.1";
+inline constexpr Oid kClientAuth = "1.3.6.1.5.5.7.3.2";
+inline constexpr Oid kCodeSigning = "1.3.6.1.5.5.7.3.3";
+inline constexpr Oid kEmailProtection = "1.3.6.1.5.5.7.3.4";
+inline constexpr Oid kTimeStamping = "1.3.6.1.5.5.7.3.8";
+inline constexpr Oid kOcspSigning = "1.3.6.1.5.5.7.3.9";
+inline constexpr Oid kSha1 = "1.3.14.3.2.26";
+inline constexpr Oid kSha224 = "2.16.840.1.101.3.4.2.4";
+inline constexpr Oid kSha512_224 = "2.16.840.1.101.3.4.2.5";
+inline constexpr Oid kSha512_256 = "2.16.840.1.101.3.4.2.6";
+inline constexpr Oid kSha224WithRsa = "1.2.840.113549.1.1.14";
+inline constexpr Oid kEcdsaWithSha224 = "1.2.840.10045.4.3.1";
+inline constexpr Oid kDsaWithSha224 = "2.16.840.1.101.3.4.3.1";
+
 // ---- name attributes ----
 inline constexpr Oid kCommonName = "2.5.4.3";
 inline constexpr Oid kSerialNumber = "2.5.4.5";

@@ -270,7 +270,14 @@ void writeCertificateKey(JsonWriter& json, const CertificateFacts& facts) {
     int operator()(const Ed25519PublicKey&) const { return 256; }
   };
   json.beginObject();
-  json.member("type", publicKeyTypeName(facts.certificate.publicKey));
+  struct Type {
+    std::string_view operator()(const std::monostate&) const { return "unknown"; }
+    std::string_view operator()(const ECPublicKey&) const { return "EC"; }
+    std::string_view operator()(const RSAPublicKey&) const { return "RSA"; }
+    std::string_view operator()(const DSAPublicKey&) const { return "DSA"; }
+    std::string_view operator()(const Ed25519PublicKey&) const { return "Ed25519"; }
+  };
+  json.member("type", std::visit(Type{}, facts.certificate.publicKey));
   json.member("bits", std::visit(Bits{}, facts.certificate.publicKey));
   if (facts.publicKey) {
     const PublicKeyFacts& k = *facts.publicKey;
@@ -292,7 +299,7 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.member("subject", displayString(c.subject));
   json.member("issuer", displayString(c.issuer));
   json.member("serialNumber", c.serialNumber.toDecimal());
-  json.member("serialNumberHex", lowerHex(c.serialNumberOctets));
+  json.member("serialNumberHex", lowerHex(c.serialNumberBytes));
   writeAlgorithm(json, "signatureAlgorithm", signatureAlgorithmName(c), c.signatureAlgorithmOid);
   writeAlgorithm(json, "publicKeyAlgorithm", publicKeyAlgorithmName(c), c.publicKeyAlgorithmOid);
   json.member("notBefore", formatRfc3339(c.notBefore));

@@ -12,6 +12,13 @@
 
 namespace {
 
+std::vector<uint8_t> copyOf(Bytes b) { return {b.begin(), b.end()}; }
+
+std::optional<std::vector<uint8_t>> parametersOf(const der::AlgorithmIdentifier& algorithm) {
+  if (!algorithm.parameters) return std::nullopt;
+  return copyOf(algorithm.parameters->encoding);
+}
+
 constexpr std::string_view kMalformedVersion = "x509: malformed version";
 constexpr std::string_view kMalformedExtensions = "x509: malformed extensions";
 
@@ -43,21 +50,28 @@ void readSignatureAlgorithm(der::Reader& certificate, der::Reader& tbs, ParsedCe
   }
   der::AlgorithmIdentifier algorithm = algorithmOf(tbs, outer);
   cert.signatureAlgorithm = identifySignatureAlgorithm(algorithm.oid, algorithm.parameters);
+  cert.signatureParameters = parametersOf(algorithm);
   cert.signatureAlgorithmOid = std::move(algorithm.oid);
 }
 
-DistinguishedName readName(der::Reader& tbs, std::string_view field) {
+// A Name, and its encoding into `encoding`.
+DistinguishedName readName(der::Reader& tbs, std::string_view field, std::vector<uint8_t>& encoding) {
   der::Element name = tbs.element(der::kSequence, field);
+  encoding = copyOf(name.encoding);
   return tbs.ok() ? tbs.status().take(decodeName(name.content)) : DistinguishedName{};
 }
 
 void readSubjectPublicKeyInfo(der::Reader& tbs, ParsedCertificate& cert) {
-  der::Reader spki = tbs.enter(der::kSequence, "x509: malformed spki");
+  der::Element element = tbs.element(der::kSequence, "x509: malformed spki");
+  der::Reader spki = tbs.over(element.content);
   der::Element algorithmField = spki.element(der::kSequence, "x509: malformed public key algorithm identifier");
   der::AlgorithmIdentifier algorithm = algorithmOf(spki, algorithmField);
   cert.publicKeyAlgorithm = identifyPublicKeyAlgorithm(algorithm.oid);
-  cert.publicKeyAlgorithmOid = algorithm.oid;
   der::BitString key = spki.bitString("x509: malformed subjectPublicKey");
+  cert.subjectPublicKeyInfo = copyOf(element.encoding);
+  cert.publicKeyAlgorithmOid = algorithm.oid;
+  cert.publicKeyParameters = parametersOf(algorithm);
+  cert.subjectPublicKey = BitStringValue{copyOf(key.bytes), key.unusedBits};
   if (spki.ok() && cert.publicKeyAlgorithm != PublicKeyAlgorithmId::Unknown) {
     cert.publicKey = spki.status().take(decodePublicKey(algorithm.oid, algorithm.parameters, key.rightAligned()));
   }
@@ -96,9 +110,17 @@ void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& c
   const std::vector<Extension> entries = readExtensions(tbs);
   if (!tbs.ok()) return;
   ExtensionFacts facts = tbs.status().take(decodeExtensions(entries));
+  if (!tbs.ok()) return;
   cert.isCA = facts.isCA;
   cert.dnsNames = std::move(facts.dnsNames);
   cert.ipAddresses = std::move(facts.ipAddresses);
+  // The details are read only from extensions that decodeExtensions has
+  // judged, and their reading cannot fail.
+  cert.extensions.reserve(entries.size());
+  DetailBudget budget;
+  for (const auto& e : entries) {
+    cert.extensions.push_back({e.id, e.critical, copyOf(e.value), decodeExtensionDetail(e.id, e.value, budget)});
+  }
 }
 
 }  // namespace
@@ -106,29 +128,40 @@ void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& c
 Result<ParsedCertificate> decodeCertificate(Bytes der) {
   der::Status status;
   der::Reader input(der, status);
-  der::Reader certificate = input.enter(der::kSequence, "x509: malformed certificate");
-  der::Reader tbs = certificate.enter(der::kSequence, "x509: malformed tbs certificate");
+  der::Element whole = input.element(der::kSequence, "x509: malformed certificate");
+  der::Reader certificate = input.over(whole.content);
+  der::Element tbsElement = certificate.element(der::kSequence, "x509: malformed tbs certificate");
+  der::Reader tbs = certificate.over(tbsElement.content);
   ParsedCertificate cert;
   const int64_t version = readVersion(tbs);
   const Bytes serial = tbs.integer("x509: malformed serial number");
   cert.serialNumber = BigInt::fromSigned(serial);
-  cert.serialNumberOctets.assign(serial.begin(), serial.end());
   readSignatureAlgorithm(certificate, tbs, cert);
-  cert.issuer = readName(tbs, "x509: malformed issuer");
+  cert.issuer = readName(tbs, "x509: malformed issuer", cert.issuerDer);
   der::Reader validity = tbs.enter(der::kSequence, "x509: malformed validity");
   cert.notBefore = readCertificateTime(validity);
   cert.notAfter = readCertificateTime(validity);
-  cert.subject = readName(tbs, "x509: malformed subject");
+  cert.subject = readName(tbs, "x509: malformed subject", cert.subjectDer);
   readSubjectPublicKeyInfo(tbs, cert);
   readVersionedFields(tbs, version, cert);
   // What follows the fields this version has, in tbsCertificate or after the
   // signature, is not examined: the fields are the certificate's, and its
   // signature covers the rest. Nothing may follow the certificate itself.
-  certificate.bitString("x509: malformed signature");
+  const der::BitString signature = certificate.bitString("x509: malformed signature");
   input.expectEnd("x509: trailing data");
   if (status.failed()) return fail(status.message(), ErrorKind::malformedCertificate);
-  cert.der.assign(der.begin(), der.end());
+  cert.version = static_cast<int>(version);
+  cert.serialNumberBytes = copyOf(serial);
+  cert.der = copyOf(whole.encoding);
+  cert.tbsCertificate = copyOf(tbsElement.encoding);
+  cert.signatureValue = BitStringValue{copyOf(signature.bytes), signature.unusedBits};
   return cert;
+}
+
+SignatureScheme signatureSchemeOf(const ParsedCertificate& certificate) {
+  std::optional<Bytes> parameters;
+  if (certificate.signatureParameters) parameters = Bytes(*certificate.signatureParameters);
+  return identifySignatureScheme(certificate.signatureAlgorithmOid, parameters);
 }
 
 Result<ParsedCertificate> parseCertificate(const std::string& filePath) {
