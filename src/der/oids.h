@@ -23,6 +23,10 @@ inline constexpr Oid kP256 = "1.2.840.10045.3.1.7";
 inline constexpr Oid kP384 = "1.3.132.0.34";
 inline constexpr Oid kP521 = "1.3.132.0.35";
 
+// ---- key forms: other key algorithms a public key file may name ----
+inline constexpr Oid kEd448 = "1.3.101.113";
+inline constexpr Oid kX448 = "1.3.101.111";
+
 // ---- signature algorithms ----
 inline constexpr Oid kMd2WithRsa = "1.2.840.113549.1.1.2";
 inline constexpr Oid kMd5WithRsa = "1.2.840.113549.1.1.4";

@@ -80,6 +80,15 @@ bool isHeaderLine(std::string_view line) {
   return true;
 }
 
+// The name and trimmed value of a line isHeaderLine accepts.
+PemHeader headerOf(std::string_view line) {
+  const size_t colon = line.find(':');
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return PemHeader{std::string(line.substr(0, colon)), std::string(value)};
+}
+
 enum class BodyChar : uint8_t { Invalid, Skipped, Kept };
 
 constexpr std::array<BodyChar, 256> makeBodyClasses() {
@@ -128,10 +137,12 @@ Found nextBlock(std::string_view content, size_t pos) {
       continue;
     }
     size_t p = begin.next;
+    std::vector<PemHeader> headers;
     while (true) {
       if (p >= n) return {std::nullopt, n};  // the content ends among the header lines
       Line header = lineAt(content, p);
       if (!isHeaderLine(header.text)) break;
+      headers.push_back(headerOf(header.text));
       p = header.next;
     }
     body.clear();
@@ -147,7 +158,9 @@ Found nextBlock(std::string_view content, size_t pos) {
       p = line.next;
     }
     if (ended) {
-      if (auto decoded = base64Decode(body)) return {PemBlock{std::string(*label), std::move(*decoded)}, p};
+      if (auto decoded = base64Decode(body)) {
+        return {PemBlock{std::string(*label), std::move(*decoded), std::move(headers)}, p};
+      }
     }
     pos = p;
   }

@@ -16,9 +16,18 @@
 // each line ending in a line feed.
 std::string pemEncode(std::string_view label, Bytes der);
 
+// An RFC 1421 encapsulated header line of a block ("Proc-Type: 4,ENCRYPTED"):
+// the name before the first colon, the value after it with blanks and tabs
+// trimmed from both ends.
+struct PemHeader {
+  std::string name;
+  std::string value;
+};
+
 struct PemBlock {
   std::string label;
   std::vector<uint8_t> body;  // decoded
+  std::vector<PemHeader> headers;  // the header lines between BEGIN and the body, in order
 };
 
 // The decoded body of the first well-formed PEM block in `content`, of any

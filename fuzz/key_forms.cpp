@@ -1,0 +1,124 @@
+// Key files in their other forms, each input given to every reader: SEC 1
+// (with the fuzzing password 739058), SubjectPublicKeyInfo, hex text, and the
+// SM2 enveloped key, opened with a fixed signing key (the tests' known scalar,
+// which the envelope seeds are sealed for). Every private key read is d·G on
+// its curve with d in [1, n-1]; every public key read lies on its curve, and
+// its uncompressed form reads back, as SubjectPublicKeyInfo and (SM2) as hex,
+// to the same point; an opened envelope gives the key of its own public key.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "keys/enveloped_key.h"
+#include "keys/public_key_input.h"
+#include "keys/sec1_file.h"
+#include "text/hex.h"
+#include "x509/public_key.h"
+
+namespace {
+
+constexpr std::string_view kPassword = "739058";
+constexpr std::string_view kSigningScalar = "7f8c2dbf3ffb3c9941a229206b032f8e3d24515532a3718cc60b25a59b5d7cb8";
+
+const ECPrivateKey& signingKey() {
+  static const ECPrivateKey key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*hexDecode(kSigningScalar)));
+  return key;
+}
+
+bool isValidPrivateKey(const ECPrivateKey& key) {
+  const Curve curve = key.publicKey.curve;
+  return !key.d.isZero() && !key.d.isNegative() && key.d < curveOrder(curve) &&
+         isOnCurve(curve, key.publicKey.x, key.publicKey.y) && multiplyBase(curve, key.d) == key.publicKey;
+}
+
+// An SM2 point in its three hex forms reads back as itself.
+void checkHexForms(const ECPublicKey& key) {
+  const std::vector<uint8_t> u = uncompressedPoint(key, 32);
+  std::vector<uint8_t> c(u.begin(), u.begin() + 33);
+  c[0] = (u.back() & 1) ? 0x03 : 0x02;
+  for (const std::string& text : {hexEncode(u, false), hexEncode(std::span(u).subspan(1), true), "0x" + hexEncode(c, false)}) {
+    auto back = readPublicKeyHex(text);
+    FUZZ_CHECK(back.has_value());
+    FUZZ_CHECK(*back == key);
+    FUZZ_CHECK(classifyKeyHex(text) == KeyHexKind::publicKey);
+  }
+}
+
+// Every public key read lies on its curve and reads back from its own
+// SubjectPublicKeyInfo.
+void checkPublicKey(const ECPublicKey& key) {
+  FUZZ_CHECK(isOnCurve(key.curve, key.x, key.y));
+  auto spki = encodeSubjectPublicKeyInfo(key);
+  FUZZ_CHECK(spki.has_value());
+  auto back = readSubjectPublicKeyInfo(*spki);
+  FUZZ_CHECK(back.has_value());
+  FUZZ_CHECK(back->key == key);
+  FUZZ_CHECK(!back->compressed && back->form == FileForm::der);
+  if (key.curve == Curve::SM2) checkHexForms(key);
+}
+
+void sec1(Bytes input) {
+  auto key = readSec1Key(input, asBytes(kPassword));
+  if (!key) {
+    FUZZ_CHECK(isOneLineMessage(key.error().message));
+    return;
+  }
+  FUZZ_CHECK(isValidPrivateKey(key->key));
+  if (key->label == "SM2 PRIVATE KEY") FUZZ_CHECK(key->key.publicKey.curve == Curve::SM2);
+  checkPublicKey(key->key.publicKey);
+}
+
+void spki(Bytes input) {
+  auto key = readSubjectPublicKeyInfo(input);
+  if (!key) {
+    FUZZ_CHECK(isOneLineMessage(key.error().message));
+    return;
+  }
+  checkPublicKey(key->key);
+}
+
+void hexText(Bytes input) {
+  const std::string_view text = asText(input);
+  auto key = readPublicKeyHex(text);
+  const KeyHexKind kind = classifyKeyHex(text);
+  FUZZ_CHECK(key.has_value() == (kind == KeyHexKind::publicKey));
+  FUZZ_CHECK(readScalarHex(text).has_value() == (kind != KeyHexKind::invalid));
+  if (!key) {
+    FUZZ_CHECK(isOneLineMessage(key.error().message));
+    return;
+  }
+  FUZZ_CHECK(key->curve == Curve::SM2);
+  checkPublicKey(*key);
+}
+
+void envelope(Bytes input) {
+  auto envelope = readEnvelopedKey(input);
+  if (!envelope) {
+    FUZZ_CHECK(isOneLineMessage(envelope.error().message));
+    return;
+  }
+  const size_t field = envelope->encryptedPrivateKey.size();
+  FUZZ_CHECK(field == kEnvelopeScalarBytes || field == kEnvelopeScalarFieldBytes);
+  checkPublicKey(envelope->publicKey);
+  auto key = openEnvelopedKey(*envelope, signingKey());
+  if (!key) {
+    FUZZ_CHECK(isOneLineMessage(key.error().message));
+    return;
+  }
+  FUZZ_CHECK(isValidPrivateKey(*key));
+  FUZZ_CHECK(key->publicKey == envelope->publicKey);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Bytes input(data, size);
+  sec1(input);
+  spki(input);
+  hexText(input);
+  envelope(input);
+  return 0;
+}

@@ -1,0 +1,286 @@
+#include "keys/sec1_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "crypto/ciphers.h"
+#include "crypto/pbkdf.h"
+#include "crypto/secure_bytes.h"
+#include "der/reader.h"
+#include "keys/key_file.h"
+#include "keys/public_key_input.h"
+#include "text/hex.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kKeyLabels = {"EC PRIVATE KEY", "SM2 PRIVATE KEY"};
+constexpr std::array<std::string_view, 2> kParameterLabels = {"EC PARAMETERS", "SM2 PARAMETERS"};
+constexpr std::string_view kSm2KeyLabel = "SM2 PRIVATE KEY";
+
+constexpr std::string_view kDecryptionError = "sec1: decryption error, please verify the password and try again";
+constexpr std::string_view kInvalidScalar = "x509: invalid elliptic curve private key value";
+
+std::unexpected<Error> malformed(std::string message) { return fail(std::move(message), ErrorKind::malformedKey); }
+
+template <size_t N>
+bool oneOf(std::string_view label, const std::array<std::string_view, N>& labels) {
+  return std::ranges::find(labels, label) != labels.end();
+}
+
+// ---- the key's DER ----
+
+// The key's bytes, its block's headers and where they came from.
+struct KeyInput {
+  std::vector<uint8_t> der;
+  FileForm form = FileForm::der;
+  std::string label;
+  std::vector<PemHeader> headers;
+  std::optional<PemBlock> parameters;  // the last parameters block before the key block
+};
+
+Result<KeyInput> keyInput(Bytes file) {
+  PemBlocks pem = pemBlocks(file, kMaxSec1PemBlocks);
+  KeyInput in;
+  if (pem.blocks.empty()) {
+    in.der.assign(file.begin(), file.end());
+    return in;
+  }
+  for (PemBlock& block : pem.blocks) {
+    if (oneOf(block.label, kParameterLabels)) {
+      in.parameters = std::move(block);
+    } else if (oneOf(block.label, kKeyLabels)) {
+      in.der = std::move(block.body);
+      in.form = FileForm::pem;
+      in.label = std::move(block.label);
+      in.headers = std::move(block.headers);
+      return in;
+    }
+  }
+  return fail("sec1: no EC PRIVATE KEY or SM2 PRIVATE KEY block among the PEM blocks", ErrorKind::notFound);
+}
+
+// ---- legacy PEM encryption ----
+
+struct LegacyCipher {
+  std::string_view name;  // as DEK-Info names it
+  BlockCipher cipher;
+};
+
+constexpr std::array<LegacyCipher, 6> kLegacyCiphers = {{
+    {"AES-128-CBC", BlockCipher::aes128},
+    {"AES-192-CBC", BlockCipher::aes192},
+    {"AES-256-CBC", BlockCipher::aes256},
+    {"DES-EDE3-CBC", BlockCipher::desEde3},
+    {"DES-CBC", BlockCipher::des},
+    {"SM4-CBC", BlockCipher::sm4},
+}};
+
+// The salt is the IV's first bytes.
+constexpr size_t kSaltBytes = 8;
+// DEK-Info names longer than this, or with other characters than letters,
+// digits and dashes, are not repeated in messages.
+constexpr size_t kMaxShownCipherName = 32;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return up(x) == up(y);
+  });
+}
+
+bool isShowableName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxShownCipherName && std::ranges::all_of(name, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+const PemHeader* header(const std::vector<PemHeader>& headers, std::string_view name) {
+  auto it = std::ranges::find_if(headers, [&](const PemHeader& h) { return h.name == name; });
+  return it == headers.end() ? nullptr : &*it;
+}
+
+// The encryption a block's headers announce: none, or its cipher and IV.
+struct LegacyEncryption {
+  const LegacyCipher* cipher = nullptr;
+  std::vector<uint8_t> iv;
+};
+
+Result<LegacyEncryption> legacyEncryption(const std::vector<PemHeader>& headers) {
+  const PemHeader* procType = header(headers, "Proc-Type");
+  const PemHeader* dekInfo = header(headers, "DEK-Info");
+  if (!procType && !dekInfo) return LegacyEncryption{};
+  if (!procType) return malformed("sec1: malformed DEK-Info header");
+  if (procType->value != "4,ENCRYPTED") return fail("sec1: unsupported Proc-Type header", ErrorKind::unsupported);
+  if (!dekInfo) return malformed("sec1: malformed DEK-Info header");
+
+  const std::string_view info = dekInfo->value;
+  const size_t comma = info.find(',');
+  const std::string_view name = info.substr(0, comma);
+  const auto known = std::ranges::find_if(kLegacyCiphers, [&](const LegacyCipher& c) { return equalsIgnoringCase(c.name, name); });
+  if (known == kLegacyCiphers.end()) {
+    return fail(isShowableName(name) ? "sec1: unsupported PEM encryption " + std::string(name)
+                                     : std::string("sec1: unsupported PEM encryption"),
+                ErrorKind::unsupported);
+  }
+  if (comma == std::string_view::npos) return malformed("sec1: malformed DEK-Info header");
+  auto iv = hexDecode(info.substr(comma + 1));
+  if (!iv || iv->size() != blockSize(known->cipher)) return malformed("sec1: malformed DEK-Info header");
+  return LegacyEncryption{&*known, std::move(*iv)};
+}
+
+// OpenSSL's EVP_BytesToKey with MD5 and one round: D1 = MD5(password ||
+// salt), Di = MD5(Di-1 || password || salt), the key their concatenation.
+SecureBytes bytesToKey(Bytes password, Bytes salt, size_t length) {
+  SecureBytes key;
+  SecureBytes previous;
+  while (key.size() < length) {
+    SecureBytes input(previous.begin(), previous.end());
+    input.insert(input.end(), password.begin(), password.end());
+    auto block = pbkdf1(HashAlgorithm::md5, input, salt, 1, digestLength(HashAlgorithm::md5));
+    if (!block) throw InternalFailure{"pbkdf1"};  // MD5 is always offered
+    previous = std::move(*block);
+    key.insert(key.end(), previous.begin(), previous.end());
+  }
+  key.resize(length);
+  return key;
+}
+
+Result<SecureBytes> decryptLegacy(const LegacyEncryption& e, Bytes body, Bytes password) {
+  const BlockCipher c = e.cipher->cipher;
+  const SecureBytes key = bytesToKey(password, Bytes(e.iv).first(kSaltBytes), keyLength(c));
+  auto plain = cbcDecrypt(c, key, e.iv, body);
+  if (!plain) {
+    if (plain.error() == CipherFault::unavailable) {
+      return fail("sec1: " + std::string(e.cipher->name) + " needs OpenSSL's legacy provider, which could not be loaded",
+                  ErrorKind::unsupported);
+    }
+    return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
+  }
+  auto length = pkcs7Unpad(*plain, blockSize(c));
+  if (!length) return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
+  plain->resize(*length);
+  return std::move(*plain);
+}
+
+// ---- the ECPrivateKey ----
+
+// The fields of ECPrivateKey (SEC 1 C.4) that readECPrivateKey does not
+// return, read by the same grammar (what follows [1] inside the SEQUENCE is
+// not read), [0] and [1] each holding exactly one element.
+struct Sec1Fields {
+  Bytes scalar;
+  std::optional<der::Element> parameters;  // the element inside [0]
+  std::optional<der::BitString> publicKey;  // inside [1]
+  bool trailing = false;                    // bytes after the SEQUENCE
+};
+
+Sec1Fields readSec1Fields(Bytes der, der::Status& status) {
+  der::Reader in(der, status);
+  der::Reader seq = in.enter(der::kSequence);
+  Sec1Fields f;
+  seq.int64();
+  f.scalar = seq.octetString();
+  if (auto params = seq.optional(der::contextConstructed(0))) {
+    der::Reader inner = seq.over(params->content);
+    f.parameters = inner.element();
+    inner.expectEnd();
+  }
+  if (auto pub = seq.optional(der::contextConstructed(1))) {
+    der::Reader inner = seq.over(pub->content);
+    f.publicKey = inner.bitString();
+    inner.expectEnd();
+  }
+  f.trailing = status.ok() && !in.atEnd();
+  return f;
+}
+
+// The named curve of a parameters block (ECParameters: only the namedCurve
+// choice is taken).
+Result<std::string> parametersBlockCurve(const PemBlock& block) {
+  der::Status status;
+  der::Reader in(block.body, status);
+  if (in.peek(der::kSequence)) return fail("sec1: explicit curve parameters are not supported", ErrorKind::unsupported);
+  std::string oid = in.oid();
+  in.expectEnd();
+  if (status.failed()) return malformed("sec1: malformed " + block.label + " block");
+  return oid;
+}
+
+// The key of `der`, found as `input` says (its der is not read: `der` is
+// that or its decryption).
+Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
+  der::Status status;
+  const Sec1Fields f = readSec1Fields(der, status);
+  if (status.failed()) {
+    // With a wrong password the plaintext is no key at all.
+    if (decrypted) return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
+    auto theirs = readECPrivateKey(der, std::nullopt);
+    if (!theirs) return fail(std::move(theirs.error()).within(ErrorKind::malformedKey));
+    return malformed("x509: failed to parse EC private key: " + status.message());
+  }
+  if (f.trailing) return malformed("sec1: trailing data after the key");
+  if (f.scalar.size() > kMaxSec1ScalarBytes) {
+    return malformed("sec1: the private key is longer than " + std::to_string(kMaxSec1ScalarBytes) + " bytes");
+  }
+  if (f.parameters && f.parameters->tag == der::kSequence) {
+    return fail("sec1: explicit curve parameters are not supported", ErrorKind::unsupported);
+  }
+
+  Sec1Key out;
+  std::optional<std::string> hint;
+  if (input.parameters) {
+    auto named = parametersBlockCurve(*input.parameters);
+    if (!named) return std::unexpected(std::move(named.error()));
+    if (!f.parameters) {
+      hint = std::move(*named);
+      out.curveFromParameters = true;
+    } else if (f.parameters->tag == der::kOid) {
+      der::Status s;
+      if (der::Reader(f.parameters->encoding, s).oid() != *named && s.ok()) {
+        return malformed("sec1: the parameters block names another curve than the key");
+      }
+    }
+  }
+
+  auto key = readECPrivateKey(der, hint);
+  if (!key) return fail(std::move(key.error()).within(ErrorKind::malformedKey));
+  if (key->d.isZero()) return malformed(std::string(kInvalidScalar));
+  if (input.label == kSm2KeyLabel && key->publicKey.curve != Curve::SM2) return malformed("x509: unsupported SM2 curve");
+  if (f.publicKey) {
+    const auto stored = f.publicKey->unusedBits == 0 ? decodePoint(key->publicKey.curve, f.publicKey->bytes) : std::nullopt;
+    if (!stored) return malformed("sec1: invalid stored public key");
+    if (!(*stored == key->publicKey)) {
+      return fail("sec1: the stored public key does not match the private key", ErrorKind::keyMismatch);
+    }
+    out.publicKeyStored = true;
+  }
+  out.key = std::move(*key);
+  out.form = input.form;
+  out.label = input.label;
+  return out;
+}
+
+}  // namespace
+
+Result<Sec1Key> readSec1Key(Bytes file, Bytes password) {
+  auto input = keyInput(file);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto encryption = legacyEncryption(input->headers);
+  if (!encryption) return std::unexpected(std::move(encryption.error()));
+  if (!encryption->cipher) return readKey(input->der, *input, false);
+
+  const std::string_view cipherName = encryption->cipher->name;
+  if (password.empty()) {
+    return fail("sec1: the key is encrypted (" + std::string(cipherName) + "): a password is needed",
+                ErrorKind::missingOption);
+  }
+  auto plain = decryptLegacy(*encryption, input->der, password);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  auto key = readKey(*plain, *input, true);
+  if (!key) return key;
+  key->encryption = cipherName;
+  return key;
+}
