@@ -233,11 +233,13 @@ void printExtension(std::string& out, const CertificateExtension& e, OutputForm 
     out += std::to_string(e.value.size()) + " 字节\n";
     return;
   }
+  const size_t start = out.size();
   std::visit(
       [&](const auto& detail) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(detail)>, std::monostate>) printDetail(out, detail, form);
       },
       e.detail);
+  if (out.size() > start && out[start] == '\n') out.erase(start - 1, 1);  // details on lines of their own: no blank after the colon
 }
 
 // ---- the key ----
@@ -314,9 +316,9 @@ std::string formatInstant(const DateTime& t) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   std::string out = buf;
-  if (t.offsetMinutes == 0) return out + " (UTC)";
+  if (t.offsetMinutes == 0) return out + " UTC";
   const int m = t.offsetMinutes < 0 ? -t.offsetMinutes : t.offsetMinutes;
-  std::snprintf(buf, sizeof buf, " (%c%02d:%02d)", t.offsetMinutes < 0 ? '-' : '+', m / 60, m % 60);
+  std::snprintf(buf, sizeof buf, " %c%02d:%02d", t.offsetMinutes < 0 ? '-' : '+', m / 60, m % 60);
   return out + buf;
 }
 

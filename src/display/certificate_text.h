@@ -21,8 +21,8 @@ std::string formatGeneralName(const GeneralName& name, bool constraint = false);
 // The role's words: "签名证书", "加密证书"; empty for none.
 std::string_view roleName(CertificateRole role);
 
-// "2026-12-15 13:01:35 (UTC)", "2049-12-31 23:59:59 (+08:00)": the clock
-// time as the certificate wrote it.
+// "2026-12-15 13:01:35 UTC", "2049-12-31 23:59:59 +08:00": the clock time as
+// the certificate wrote it.
 std::string formatInstant(const DateTime& t);
 
 // Where a validity stands: "有效，还剩 3650 天", "已过期 12 天", "尚未生效".
