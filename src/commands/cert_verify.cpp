@@ -88,7 +88,9 @@ Findings cmdCertVerify(const Options& options) {
   v.issuerFileCertificates = issuers->size();
   v.defaultSm2Id = !options.sm2Id.has_value();
   v.sm2Id = options.sm2Id.value_or(std::string(kDefaultSm2Id));
-  const Bytes id = asBytes(v.sm2Id);
+  // The identifier given is that of the certificate's own signature; the CA
+  // certificates above it sign with the default one.
+  const auto idOfLink = [&](size_t at) { return at == 0 ? asBytes(v.sm2Id) : asBytes(kDefaultSm2Id); };
   const int64_t now = secondsSinceEpoch();
 
   // Positions in the issuer file of the certificates on the path (none for
@@ -103,7 +105,7 @@ Findings cmdCertVerify(const Options& options) {
     const ParsedCertificate& current = path.back();
     const size_t at = path.size() - 1;
     if (inFile.back() && isSelfIssued(current)) {
-      PathLink link = checkLink(current, current, id);
+      PathLink link = checkLink(current, current, idOfLink(at));
       link.subject = link.issuer = at;
       v.links.push_back(link);
       v.end = link.signatureValid ? PathEnd::selfSigned : PathEnd::failedSignature;
@@ -118,9 +120,9 @@ Findings cmdCertVerify(const Options& options) {
     // The first candidate whose key made the signature; else the first one,
     // to be reported failing.
     size_t chosen = candidates.front();
-    PathLink link = checkLink(current, (*issuers)[chosen], id);
+    PathLink link = checkLink(current, (*issuers)[chosen], idOfLink(at));
     for (size_t i : candidates) {
-      PathLink other = checkLink(current, (*issuers)[i], id);
+      PathLink other = checkLink(current, (*issuers)[i], idOfLink(at));
       if (other.signatureValid) {
         chosen = i;
         link = other;

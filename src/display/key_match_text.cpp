@@ -2,9 +2,9 @@
 #include "display/names.h"
 
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form) {
-  if (findings.keyFromHex) out += "私钥: 命令行输入的十六进制标量 (-k)\n";
-  else if (findings.file) printPathLine(out, "私钥文件", *findings.file);
   if (findings.publicKey) {
+    if (findings.keyFromHex) out += "私钥: 命令行输入的十六进制标量 (-k)\n";
+    else if (findings.file) printPathLine(out, "私钥文件", *findings.file);
     formatOutput(out, "私钥对应公钥(04||X||Y)", uncompressedPoint(findings.publicKey->key, fieldWidth(findings.publicKey->key.curve)),
                  form);
   }

@@ -55,9 +55,13 @@ void printCertVerifyText(std::string& out, const Findings& findings, OutputForm)
   out += "颁发者文件中的证书: " + std::to_string(v.issuerFileCertificates) + " 张\n";
   out += "SM2 标识: " + idShown(v) + "\n";
   for (size_t i = 0; i < v.links.size(); ++i) printLink(out, v, v.links[i], i + 1);
+  // The validity of the last certificate, which no link shows: where the path
+  // ends without a link of its own.
   const CertificateFacts& last = v.path.back();
-  const bool lastChecked = !v.links.empty() && v.links.back().subject == v.path.size() - 1;
-  if (!lastChecked) out += "\n路径末端: " + subjectOf(last) + "\n  证书有效期: " + validityLine(last) + "\n";
+  if (v.end == PathEnd::partial || v.end == PathEnd::issuerNotFound) {
+    out += std::string(v.end == PathEnd::partial ? "\n路径末端: " : "\n证书: ") + subjectOf(last) + "\n";
+    out += "  证书有效期: " + validityLine(last) + "\n";
+  }
   out += "\n结论: ";
   const size_t failing = v.links.empty() ? 0 : v.links.size();
   switch (v.end) {

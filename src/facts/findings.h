@@ -93,7 +93,7 @@ struct VerificationFacts {
   std::string certificateFile;  // -f, as given
   std::string issuerFile;       // --issuer, as given
   size_t issuerFileCertificates = 0;
-  std::string sm2Id;            // the identifier used for SM2 signatures
+  std::string sm2Id;            // the identifier of the certificate's own SM2 signature (the CAs above it: the default)
   bool defaultSm2Id = true;     // ... it is the default one (--sm2-id not given)
   std::vector<CertificateFacts> path;  // the certificate, then each issuer in turn
   std::vector<PathLink> links;

@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include <regex>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -134,9 +136,15 @@ void checkCase(const CliCase& c, const RunOptions& options) {
     expected = readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/tests/cli/expected/" + expected.substr(1));
   }
   RunResult r = runTool(c.args, options);
-  EXPECT_EQ(r.out, expected) << "case " << c.name;
+  EXPECT_EQ(maskDays(r.out), expected) << "case " << c.name;
   EXPECT_EQ(r.status, c.status) << "case " << c.name;
   EXPECT_EQ(r.err, "") << "case " << c.name;
+}
+
+std::string maskDays(const std::string& text) {
+  static const std::regex kDays("(还剩|已过期) [0-9]+ 天");
+  static const std::regex kJsonDays("(\"daysLeft\": )-?[0-9]+");
+  return std::regex_replace(std::regex_replace(text, kDays, "$1 N 天"), kJsonDays, "$1N");
 }
 
 std::string usageText() { return readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/tests/cli/expected/usage.out"); }

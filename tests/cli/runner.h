@@ -63,8 +63,12 @@ inline void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 // gtest's name for a parameterised case.
 std::string cliCaseName(const testing::TestParamInfo<CliCase>& info);
 
-// Runs the case and checks stdout byte for byte, the status, and that nothing
-// was written to standard error.
+// The output with the days a validity has left or has been over written as
+// N ("还剩 N 天", "已过期 N 天", "daysLeft": N): they change with the date.
+std::string maskDays(const std::string& text);
+
+// Runs the case and checks stdout byte for byte (days masked as maskDays
+// does), the status, and that nothing was written to standard error.
 void checkCase(const CliCase& c, const RunOptions& options = {});
 
 // The usage text as the tool prints it, for cases that expect it.

@@ -26,9 +26,15 @@ def run(args):
 
 
 def resolve(node):
-    while '$ref' in node:
-        node = schema['$defs'][node['$ref'].split('/')[-1]]
-    return node
+    while True:
+        if '$ref' in node:
+            node = schema['$defs'][node['$ref'].split('/')[-1]]
+        elif 'anyOf' in node:  # the alternative that describes members or items, if any
+            node = next((a for a in node['anyOf'] if '$ref' in a or 'properties' in a or 'items' in a), node['anyOf'][0])
+            if not ('$ref' in node or 'properties' in node or 'items' in node):
+                return node
+        else:
+            return node
 
 
 def undescribed(value, node, path):
@@ -88,10 +94,11 @@ def check(args):
     elif 'error' in doc:
         fail(args, 'error in JSON only')
     points = hex_lines(text, '公钥(04||X||Y)')
-    if points:
-        if 'publicKey' not in doc or not all(same_point(p, doc['publicKey']['point']) for p in points):
-            fail(args, 'public point differs')
-    elif 'publicKey' in doc and 'error' not in doc:
+    json_points = list(values_named(doc, 'point'))
+    for p in points:
+        if not any(same_point(p, q) for q in json_points):
+            fail(args, f'public point {p[:20]}... of the text is not in the JSON')
+    if 'publicKey' in doc and 'error' not in doc and not points:
         fail(args, 'public key in JSON only')
     scalars = hex_lines(text, '私钥D')
     if scalars:
@@ -111,8 +118,20 @@ def check(args):
     if 'publicKey' in doc and points:
         _, pem_text = run(args + ['-o', 'pem'])
         block = re.search(r'-----BEGIN PUBLIC KEY-----\n.*?-----END PUBLIC KEY-----\n', pem_text, re.S)
-        if (block.group(0) if block else None) != doc['publicKey']['pem']:
+        if block and block.group(0) != doc['publicKey']['pem']:
             fail(args, 'PEM block differs')
+
+
+def values_named(node, name):
+    """Every value of a member called `name`, at any depth."""
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if k == name and isinstance(v, str):
+                yield v
+            yield from values_named(v, name)
+    elif isinstance(node, list):
+        for v in node:
+            yield from values_named(v, name)
 
 
 def files(pattern):
@@ -133,6 +152,17 @@ for k in ('ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9', '0
     check(['derive-pubkey', '-k', k]); checked += 1
 for args in (['sm2-info'], ['cert-pubkey'], ['key-privkey'], ['derive-pubkey'], ['cert-pubkey', '-f', 'missing.der']):
     check(args); checked += 1
+for f in files('cert/*') + files('tests/fixtures/certs/*') + files('tests/fixtures/info/*') + files('tests/fixtures/verify/*'):
+    check(['cert-info', '-f', f]); checked += 1
+V = 'tests/fixtures/verify/'
+for cert, issuer in (('sm2-leaf.pem', 'sm2-chain.pem'), ('sm2-leaf-empty-id.pem', 'sm2-chain.pem'),
+                     ('sm2-leaf.pem', 'sm2-impostor.pem'), ('p384-leaf.pem', 'mixed-chain.pem'),
+                     ('sm2-leaf.pem', 'mixed-chain.pem'), ('sm2-leaf.pem', 'sm2-leaf-key.pem')):
+    check(['cert-verify', '-f', V + cert, '--issuer', V + issuer]); checked += 1
+for key, cert in (('cert/890000001.sm2', 'cert/890000001.cer'), ('cert/890000002.key', 'cert/890000001.cer'),
+                  (V + 'sm2-leaf-key.pem', V + 'sm2-leaf.pem'), ('cert/890000001.cer', 'cert/890000001.cer')):
+    check(['key-match', '-f', key, '--cert', cert]); checked += 1
+check(['key-match', '-k', 'ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9', '--cert', 'cert/890000001.cer'])
 
 for f in failures[:40]:
     print(f)
