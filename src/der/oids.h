@@ -46,9 +46,14 @@ inline constexpr Oid kEcdsaWithSha512 = "1.2.840.10045.4.3.4";
 inline constexpr Oid kSm2WithSm3 = "1.2.156.10197.1.501";
 
 // ---- hashes and HMACs ----
+inline constexpr Oid kSha1 = "1.3.14.3.2.26";
+inline constexpr Oid kSha224 = "2.16.840.1.101.3.4.2.4";
 inline constexpr Oid kSha256 = "2.16.840.1.101.3.4.2.1";
 inline constexpr Oid kSha384 = "2.16.840.1.101.3.4.2.2";
 inline constexpr Oid kSha512 = "2.16.840.1.101.3.4.2.3";
+inline constexpr Oid kSha512_224 = "2.16.840.1.101.3.4.2.5";
+inline constexpr Oid kSha512_256 = "2.16.840.1.101.3.4.2.6";
+inline constexpr Oid kSm3 = "1.2.156.10197.1.401";
 inline constexpr Oid kHmacSha1 = "1.2.840.113549.2.7";
 inline constexpr Oid kHmacSha224 = "1.2.840.113549.2.8";
 inline constexpr Oid kHmacSha256 = "1.2.840.113549.2.9";
@@ -86,11 +91,34 @@ inline constexpr Oid kSm4Ecb = "1.2.156.10197.1.104.1";
 inline constexpr Oid kSm4Cbc = "1.2.156.10197.1.104.2";
 inline constexpr Oid kSm4Gcm = "1.2.156.10197.1.104.8";
 
-// ---- CMS content types ----
-inline constexpr Oid kPkcs7Data = "1.2.840.113549.1.7.1";
-
 // ---- the CFCA container ----
 inline constexpr Oid kSm2Data = "1.2.156.10197.6.1.4.2.1";
+
+// ---- PKCS#12 files (RFC 7292; PBMAC1 from RFC 9579), read by keys/pkcs12 ----
+// Content types of the authenticated safe (PKCS #7).
+inline constexpr Oid kPkcs7Data = "1.2.840.113549.1.7.1";
+inline constexpr Oid kPkcs7SignedData = "1.2.840.113549.1.7.2";
+inline constexpr Oid kPkcs7EnvelopedData = "1.2.840.113549.1.7.3";
+inline constexpr Oid kPkcs7EncryptedData = "1.2.840.113549.1.7.6";
+inline constexpr Oid kPbmac1 = "1.2.840.113549.1.5.14";
+// PKCS#12's own password-based encryption: SHA-1 with each cipher.
+inline constexpr Oid kPbeSha1Rc4_128 = "1.2.840.113549.1.12.1.1";
+inline constexpr Oid kPbeSha1Rc4_40 = "1.2.840.113549.1.12.1.2";
+inline constexpr Oid kPbeSha1DesEde3 = "1.2.840.113549.1.12.1.3";
+inline constexpr Oid kPbeSha1DesEde = "1.2.840.113549.1.12.1.4";
+inline constexpr Oid kPbeSha1Rc2_128 = "1.2.840.113549.1.12.1.5";
+inline constexpr Oid kPbeSha1Rc2_40 = "1.2.840.113549.1.12.1.6";
+// Bag types.
+inline constexpr Oid kKeyBag = "1.2.840.113549.1.12.10.1.1";
+inline constexpr Oid kPkcs8ShroudedKeyBag = "1.2.840.113549.1.12.10.1.2";
+inline constexpr Oid kCertBag = "1.2.840.113549.1.12.10.1.3";
+inline constexpr Oid kCrlBag = "1.2.840.113549.1.12.10.1.4";
+inline constexpr Oid kSecretBag = "1.2.840.113549.1.12.10.1.5";
+inline constexpr Oid kSafeContentsBag = "1.2.840.113549.1.12.10.1.6";
+// A certBag's certificate type, and the bag attributes read.
+inline constexpr Oid kX509CertificateType = "1.2.840.113549.1.9.22.1";
+inline constexpr Oid kFriendlyName = "1.2.840.113549.1.9.20";
+inline constexpr Oid kLocalKeyId = "1.2.840.113549.1.9.21";
 
 // ---- certificate extensions ----
 inline constexpr Oid kBasicConstraints = "2.5.29.19";
@@ -122,10 +150,6 @@ inline constexpr Oid kCodeSigning = "1.3.6.1.5.5.7.3.3";
 inline constexpr Oid kEmailProtection = "1.3.6.1.5.5.7.3.4";
 inline constexpr Oid kTimeStamping = "1.3.6.1.5.5.7.3.8";
 inline constexpr Oid kOcspSigning = "1.3.6.1.5.5.7.3.9";
-inline constexpr Oid kSha1 = "1.3.14.3.2.26";
-inline constexpr Oid kSha224 = "2.16.840.1.101.3.4.2.4";
-inline constexpr Oid kSha512_224 = "2.16.840.1.101.3.4.2.5";
-inline constexpr Oid kSha512_256 = "2.16.840.1.101.3.4.2.6";
 inline constexpr Oid kSha224WithRsa = "1.2.840.113549.1.1.14";
 inline constexpr Oid kEcdsaWithSha224 = "1.2.840.10045.4.3.1";
 inline constexpr Oid kDsaWithSha224 = "2.16.840.1.101.3.4.3.1";

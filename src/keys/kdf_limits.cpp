@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -79,3 +80,18 @@ uint64_t scryptWork(uint64_t n, uint64_t r, uint64_t p, size_t saltLength, size_
 }
 
 uint64_t scryptMemory(uint64_t n, uint64_t r, uint64_t p) { return mul(mul(128, r), add(add(n, p), 2)); }
+
+Error iterationsOverLimit(int64_t limit) {
+  return Error{"pbes: iteration count above the limit of " + std::to_string(limit), ErrorKind::limitExceeded};
+}
+
+Error derivationWorkOverLimit() {
+  return Error{"pbes: key derivation work above the limit of " + std::to_string(kMaxDerivationWork) + " units",
+               ErrorKind::limitExceeded};
+}
+
+bool DerivationBudget::take(uint64_t work) {
+  if (work > kMaxDerivationWork - spent_) return false;
+  spent_ += work;
+  return true;
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/error.h"
 #include "crypto/digests.h"
 
 // Work is counted in units of about one nanosecond of one core of the machine
@@ -82,3 +83,23 @@ uint64_t scryptWork(uint64_t n, uint64_t r, uint64_t p, size_t saltLength, size_
 
 // scrypt's memory: 128·r·(N + p + 2) bytes, saturating.
 uint64_t scryptMemory(uint64_t n, uint64_t r, uint64_t p);
+
+// The limit messages, each of kind limitExceeded:
+// "pbes: iteration count above the limit of <limit>";
+Error iterationsOverLimit(int64_t limit);
+// "pbes: key derivation work above the limit of <kMaxDerivationWork> units".
+Error derivationWorkOverLimit();
+
+// The work of every derivation that one file asks for (a PKCS#12 file holds
+// many: its MAC, each encrypted part, each encrypted key), counted together
+// against kMaxDerivationWork.
+class DerivationBudget {
+ public:
+  // Counts `work` in; false, and nothing counted, when the total would pass
+  // kMaxDerivationWork.
+  [[nodiscard]] bool take(uint64_t work);
+  uint64_t spent() const { return spent_; }
+
+ private:
+  uint64_t spent_ = 0;
+};

@@ -1,6 +1,7 @@
 // Password-encrypted PKCS#8 keys: EncryptedPrivateKeyInfo (RFC 5958) under
 // PBES2 (PBKDF2 or scrypt; AES, SM4, DES or Triple-DES in CBC, GCM or ECB)
-// or one of the six PBES1 schemes (RFC 8018).
+// or one of the six PBES1 schemes (RFC 8018), run by keys/pbe.h. PKCS#12's
+// own schemes are refused here: only the PKCS#12 reader takes them.
 #pragma once
 
 #include <cstdint>

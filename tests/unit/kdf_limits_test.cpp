@@ -64,4 +64,18 @@ TEST(KdfLimits, OrdinaryFilesFitAndCostlyOnesDoNot) {
   }
 }
 
+// One file's derivations counted together: a take that would pass the limit
+// is refused and counts nothing, so a smaller one still fits.
+TEST(DerivationBudget, CountsUpToTheLimitAndNoFurther) {
+  DerivationBudget budget;
+  EXPECT_TRUE(budget.take(kMaxDerivationWork - 10));
+  EXPECT_FALSE(budget.take(11));
+  EXPECT_FALSE(budget.take(UINT64_MAX));
+  EXPECT_EQ(budget.spent(), kMaxDerivationWork - 10);
+  EXPECT_TRUE(budget.take(10));
+  EXPECT_FALSE(budget.take(1));
+  EXPECT_TRUE(budget.take(0));
+  EXPECT_EQ(budget.spent(), kMaxDerivationWork);
+}
+
 }  // namespace

@@ -1,0 +1,50 @@
+// Reading a PKCS#12 file with a fixed password. This build lowers the
+// key-derivation bounds so that each input runs in milliseconds; the reader
+// and its checks are the shipped ones.
+#include "keys/pkcs12.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "crypto/curves.h"
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::optional<std::string> kPassword = "739058";
+  static const std::optional<std::string> kOtherPassword = "739059";
+  const std::span<const uint8_t> input(data, size);
+  auto file = readPkcs12(input, kPassword);
+  if (!file) {
+    FUZZ_CHECK(isOneLineMessage(file.error().message));
+    FUZZ_CHECK(file.error().message.starts_with("pkcs12: "));
+    return 0;
+  }
+  // Every key is the point of its scalar, on its curve.
+  for (const Pkcs12Key& key : file->keys) {
+    if (!key.key.ec) continue;
+    const ECPrivateKey& ec = *key.key.ec;
+    FUZZ_CHECK(isOnCurve(ec.publicKey.curve, ec.publicKey.x, ec.publicKey.y));
+    FUZZ_CHECK(multiplyBase(ec.publicKey.curve, ec.d) == ec.publicKey);
+    FUZZ_CHECK((key.key.kind == PrivateKeyKind::SM2) == (ec.publicKey.curve == Curve::SM2));
+    FUZZ_CHECK(!key.shrouded || !key.scheme.empty());
+    if (key.certificate) FUZZ_CHECK(*key.certificate < file->certificates.size());
+  }
+  // Every certificate decodes again from its DER, to the same DER.
+  for (const Pkcs12Certificate& c : file->certificates) {
+    auto again = decodeCertificate(c.certificate.der);
+    FUZZ_CHECK(again.has_value() && again->der == c.certificate.der);
+  }
+  FUZZ_CHECK(file->certificates.size() <= kMaxPkcs12Certificates);
+  // A MAC is reported only when one was verified: another password fails
+  // it. Without one, no password is ever told wrong.
+  auto other = readPkcs12(input, kOtherPassword);
+  if (file->mac) {
+    FUZZ_CHECK(!other.has_value() && other.error().kind == ErrorKind::wrongPassword);
+  } else {
+    FUZZ_CHECK(other.has_value() || other.error().kind != ErrorKind::wrongPassword);
+  }
+  return 0;
+}
