@@ -66,6 +66,7 @@ void setOutput(Options& o, const std::string& v) { o.outputFormat = v; }
 void setCert(Options& o, const std::string& v) { o.certPath = v; }
 void setIssuer(Options& o, const std::string& v) { o.issuerPath = v; }
 void setSm2Id(Options& o, const std::string& v) { o.sm2Id = v; }
+void setKeyPath(Options& o, const std::string& v) { o.keyPath = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -87,7 +88,60 @@ constexpr ValueOption kCertVerifyOptions[] = {
     {"-o", setOutput}, {"--output", setOutput},
 };
 
+constexpr ValueOption kPfxInfoOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-p", setPassword}, {"--pass", setPassword},
+    {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kShowOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--key", setKeyPath},
+    {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
+};
+
 // ---- the newer commands' help, and what each cannot run without ----
+
+constexpr std::string_view kPfxInfoHelp =
+    "用法: tavrik pfx-info -f PFX文件 [-p 密码] [-o 格式]\n"
+    "\n"
+    "显示 PKCS#12 (PFX/.p12) 文件的内容：完整性校验 (MAC)、加密方案、每张证书（同 cert-info，另有友好名称\n"
+    "和本地密钥标识），以及每个私钥及其公钥和所属证书。先验证 MAC：密码错误时直接报告。\n"
+    "不给 -p 时按无密码打开；需要密码而标准输入是终端时会询问（不回显）。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    PKCS#12 文件（DER 或 BER）\n"
+    "  -p, --pass    密码（\"\" 为空密码，与不给 -p 不同）\n"
+    "  -o, --output  输出格式: hex/raw/pem/json (默认: hex)\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik pfx-info -f cert/890000001.p12 -p " TAVRIK_DEFAULT_PASSWORD "\n";
+
+bool pfxInfoHasInput(const Options& o) { return !o.filePath.empty(); }
+
+constexpr std::string_view kShowHelp =
+    "用法: tavrik show -f 文件 [-p 密码] [--key 签名私钥文件] [-o 格式]\n"
+    "      tavrik show -k 十六进制\n"
+    "\n"
+    "按内容（不按文件名）识别文件并显示其内容：.sm2 容器、PKCS#8 私钥（加密或未加密）、SEC 1 私钥、\n"
+    "PKCS#12 文件、证书或证书包、公钥、GM/T 0009 SM2 数字信封。先说明识别结果，再给出相应命令的报告。\n"
+    "-k 可给出十六进制的私钥标量，或公钥（压缩 02/03、未压缩 04 或 64 字节的 X||Y）；\n"
+    "允许 0x 前缀、空格、冒号和换行。\n"
+    "不给 -p 时，容器和密钥文件先试默认密码；打不开而标准输入是终端时会询问密码（不回显）。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    要识别的文件\n"
+    "  -k            十六进制的私钥标量或公钥（代替 -f）\n"
+    "  --key         签名私钥文件：用来解开数字信封（任何 tavrik 能读的私钥形式）\n"
+    "  -p, --pass    密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  -o, --output  输出格式: hex/raw/pem/json (默认: hex)\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik show -f cert/890000001.sm2\n"
+    "  tavrik show -f cert/890000002.key\n"
+    "  tavrik show -k 02E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07\n";
+
+bool showHasInput(const Options& o) { return !o.filePath.empty() || !o.keyHex.empty(); }
 
 constexpr std::string_view kCertInfoHelp =
     "用法: tavrik cert-info -f 证书文件 [-o 格式]\n"
@@ -177,6 +231,8 @@ constexpr Command kCommands[] = {
     {"cert-info", cmdCertInfo, printCertInfoText, kCertInfoOptions, kCertInfoHelp, certInfoHasInput},
     {"cert-verify", cmdCertVerify, printCertVerifyText, kCertVerifyOptions, kCertVerifyHelp, certVerifyHasInput},
     {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
+    {"pfx-info", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
+    {"show", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
 };
 
 const Command* commandNamed(std::string_view word) {

@@ -37,6 +37,11 @@ Findings cmdDerivePubKey(const Options& options);
 Findings cmdKeyMatch(const Options& options);
 Findings cmdCertInfo(const Options& options);
 Findings cmdCertVerify(const Options& options);
+Findings cmdPfxInfo(const Options& options);
+Findings cmdShow(const Options& options);
+
+// The findings of a PKCS#12 file: `f` with the file's facts added.
+Findings pfxFindings(Findings f, Pkcs12File file);
 
 // Findings that end at `error`: the command failed with these words.
 Findings failed(Findings findings, Error error);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/passwords.h"
 #include "crypto/secure_bytes.h"
 #include "os/files.h"
 #include "text/hex.h"
@@ -10,7 +11,11 @@ Result<KeyMaterial> keyMaterialOfFile(const std::string& path, const Options& op
   auto file = readInputFile(path);
   if (!file) return fail(std::move(file.error()));
   const RecognisedFile recognised = recogniseFile(std::move(*file));
-  return openKeyMaterial(recognised, PasswordChoice{options.password, options.passwordGiven});
+  const std::optional<std::string> firstGuess =
+      triesDefaultPassword(recognised.kind) ? std::optional(options.password) : std::nullopt;
+  return openWithPassword<KeyMaterial>(options, firstGuess, [&](const std::optional<std::string>& password) {
+    return openKeyMaterial(recognised, password);
+  });
 }
 
 Result<ECPrivateKey> privateKeyOf(const Options& options) {

@@ -28,6 +28,15 @@ void printCertInfoText(std::string& out, const Findings& findings, OutputForm fo
 // then the verdict.
 void printCertVerifyText(std::string& out, const Findings& findings, OutputForm form);
 
+// pfx-info: the MAC and schemes of a PKCS#12 file, each certificate as
+// cert-info shows it with its friendly name and local key id, then each key
+// (elliptic-curve keys with their scalar, others named with their size) and
+// the certificate it belongs to.
+void printPfxInfoText(std::string& out, const Findings& findings, OutputForm form);
+
+// show: what the input is, then the report of the command for that kind.
+void printShowText(std::string& out, const Findings& findings, OutputForm form);
+
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
 

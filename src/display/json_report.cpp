@@ -401,11 +401,120 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
 
 }  // namespace
 
+namespace {
+
+std::string_view materialCode(MaterialKind kind) {
+  switch (kind) {
+    case MaterialKind::sm2Container: return "sm2-container";
+    case MaterialKind::privateKeyInfo: return "pkcs8";
+    case MaterialKind::encryptedPrivateKeyInfo: return "encrypted-pkcs8";
+    case MaterialKind::ecPrivateKey: return "sec1";
+    case MaterialKind::pkcs12: return "pkcs12";
+    case MaterialKind::certificate: return "certificate";
+    case MaterialKind::certificateBundle: return "certificate-bundle";
+    case MaterialKind::subjectPublicKeyInfo: return "public-key";
+    case MaterialKind::envelopedKey: return "enveloped-key";
+    case MaterialKind::unknown: break;
+  }
+  return "unknown";
+}
+
+void writeNullableString(JsonWriter& json, std::string_view memberName, const std::optional<std::string>& text) {
+  json.name(memberName);
+  if (text) json.string(*text);
+  else json.null();
+}
+
+void writePrivateKeyJson(JsonWriter& json, const PrivateKeyFacts& key) {
+  json.beginObject();
+  json.member("curve", curveName(key.key.publicKey.curve));
+  json.member("d", lowerHex(key.key.d.toPadded(coordinateBytes(key.key.publicKey.curve))));
+  json.endObject();
+}
+
+std::string_view keyKindCode(PrivateKeyKind kind) {
+  switch (kind) {
+    case PrivateKeyKind::SM2:
+    case PrivateKeyKind::EC: return "EC";
+    case PrivateKeyKind::RSA: return "RSA";
+    case PrivateKeyKind::Ed25519: return "Ed25519";
+    case PrivateKeyKind::X25519: return "X25519";
+    default: return "SM9";
+  }
+}
+
+void writePkcs12(JsonWriter& json, const Pkcs12Facts& p) {
+  json.beginObject();
+  json.name("mac");
+  if (p.mac) {
+    json.beginObject();
+    json.member("name", p.mac->name);
+    json.member("oid", p.mac->oid);
+    json.member("iterations", static_cast<int64_t>(p.mac->iterations));
+    json.member("pbmac1", p.mac->pbmac1);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  writeStrings(json, "schemes", p.schemes);
+  json.name("certificates");
+  json.beginArray();
+  for (const auto& c : p.certificates) {
+    json.beginObject();
+    writeNullableString(json, "friendlyName", c.friendlyName);
+    writeNullableHex(json, "localKeyId", c.localKeyId);
+    json.name("certificate");
+    writeCertificateJson(json, c.facts);
+    json.endObject();
+  }
+  json.endArray();
+  json.name("keys");
+  json.beginArray();
+  for (const auto& k : p.keys) {
+    json.beginObject();
+    json.member("type", keyKindCode(k.kind));
+    json.name("bits");
+    if (k.kind == PrivateKeyKind::RSA) json.integer(k.modulusBits);
+    else if (k.ec) json.integer(curveOrder(k.ec->key.publicKey.curve).bitLength());
+    else json.null();
+    writeNullableString(json, "friendlyName", k.friendlyName);
+    writeNullableHex(json, "localKeyId", k.localKeyId);
+    json.member("scheme", k.scheme);
+    json.name("certificate");
+    if (k.certificate) json.integer(static_cast<int64_t>(*k.certificate));
+    else json.null();
+    json.member("certificateByKey", k.byKey);
+    json.name("privateKey");
+    if (k.ec) writePrivateKeyJson(json, *k.ec);
+    else json.null();
+    json.name("publicKey");
+    if (k.ec) writePublicKeyJson(json, k.ec->publicKey);
+    else json.null();
+    json.endObject();
+  }
+  json.endArray();
+  json.endObject();
+}
+
+void writeEnvelope(JsonWriter& json, const EnvelopeFacts& e) {
+  json.beginObject();
+  json.member("symmetricAlgorithm", e.symmetricAlgorithm);
+  json.name("publicKey");
+  writePublicKeyJson(json, e.publicKey);
+  writeNullableString(json, "signingKeyFile", e.signingKeyFile);
+  json.member("opened", e.opened.has_value());
+  json.endObject();
+}
+
+}  // namespace
+
 std::string renderJson(const Findings& findings) {
   JsonWriter json;
   json.beginObject();
   json.member("command", findings.command);
   if (findings.file) json.member("file", *findings.file);
+  if (findings.material) json.member("kind", materialCode(*findings.material));
+  if (findings.hexKind) json.member("kind", *findings.hexKind);
   if (findings.certificate) {
     json.name("certificate");
     writeCertificateJson(json, *findings.certificate);
@@ -423,12 +532,20 @@ std::string renderJson(const Findings& findings) {
     writePublicKeyJson(json, *findings.publicKey);
   }
   if (findings.privateKey) {
-    const ECPrivateKey& key = findings.privateKey->key;
     json.name("privateKey");
-    json.beginObject();
-    json.member("curve", curveName(key.publicKey.curve));
-    json.member("d", lowerHex(key.d.toPadded(coordinateBytes(key.publicKey.curve))));
-    json.endObject();
+    writePrivateKeyJson(json, *findings.privateKey);
+  }
+  if (findings.pkcs12) {
+    json.name("pkcs12");
+    writePkcs12(json, *findings.pkcs12);
+  }
+  if (findings.envelope) {
+    json.name("envelope");
+    writeEnvelope(json, *findings.envelope);
+    if (findings.envelope->opened) {
+      json.name("privateKey");
+      writePrivateKeyJson(json, *findings.envelope->opened);
+    }
   }
   if (findings.keyMatch) {
     const KeyMatchFacts& m = *findings.keyMatch;

@@ -54,3 +54,36 @@ PrivateKeyFacts privateKeyFacts(ECPrivateKey key) {
   PublicKeyFacts publicKey = publicKeyFacts(key.publicKey);
   return {std::move(key), std::move(publicKey)};
 }
+
+Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now) {
+  Pkcs12Facts f;
+  f.mac = std::move(file.mac);
+  f.schemes = std::move(file.schemes);
+  f.skipped = file.skipped;
+  for (auto& c : file.certificates) {
+    f.certificates.push_back({certificateFacts(std::move(c.certificate), now), std::move(c.friendlyName), std::move(c.localKeyId)});
+  }
+  for (auto& k : file.keys) {
+    Pkcs12KeyFacts key;
+    key.kind = k.key.kind;
+    key.modulusBits = k.key.modulusBits;
+    key.friendlyName = std::move(k.friendlyName);
+    key.localKeyId = std::move(k.localKeyId);
+    key.scheme = std::move(k.scheme);
+    if (k.key.ec) {
+      for (size_t i = 0; i < f.certificates.size(); ++i) {
+        const auto* certKey = std::get_if<ECPublicKey>(&f.certificates[i].facts.certificate.publicKey);
+        if (certKey != nullptr && *certKey == k.key.ec->publicKey) {
+          key.certificate = i;
+          key.byKey = true;
+          break;
+        }
+      }
+      key.ec = privateKeyFacts(std::move(*k.key.ec));
+    } else if (k.match == Pkcs12KeyMatch::localKeyId) {
+      key.certificate = k.certificate;
+    }
+    f.keys.push_back(std::move(key));
+  }
+  return f;
+}

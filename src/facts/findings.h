@@ -12,6 +12,9 @@
 
 #include "base/error.h"
 #include "crypto/curves.h"
+#include "keys/key_file.h"
+#include "keys/pkcs12.h"
+#include "keys/recognise.h"
 #include "x509/certificate.h"
 
 // Digests of a certificate's DER.
@@ -101,6 +104,44 @@ struct VerificationFacts {
   bool verified = false;  // every signature on the path verifies
 };
 
+// A PKCS#12 file (pfx-info).
+struct Pkcs12CertificateFacts {
+  CertificateFacts facts;
+  std::optional<std::string> friendlyName;
+  std::optional<std::vector<uint8_t>> localKeyId;
+};
+
+struct Pkcs12KeyFacts {
+  PrivateKeyKind kind = PrivateKeyKind::EC;
+  int modulusBits = 0;                 // RSA
+  std::optional<PrivateKeyFacts> ec;   // an elliptic-curve key: shown
+  std::optional<std::string> friendlyName;
+  std::optional<std::vector<uint8_t>> localKeyId;
+  std::string scheme;                  // what sealed it; empty for a plain key bag in plain data
+  // The certificate it belongs to: for an elliptic-curve key the first whose
+  // public key is the key's own; for another key the one its local key id
+  // names.
+  std::optional<size_t> certificate;
+  bool byKey = false;  // ... found by the key itself (else by local key id)
+};
+
+struct Pkcs12Facts {
+  std::optional<Pkcs12Mac> mac;  // absent: the file has no MAC
+  std::vector<std::string> schemes;
+  std::vector<Pkcs12CertificateFacts> certificates;
+  std::vector<Pkcs12KeyFacts> keys;
+  Pkcs12Skipped skipped;
+};
+
+// A GM/T 0009 enveloped key (show): its enclosed public key, and once
+// opened with the signing key, the enclosed pair.
+struct EnvelopeFacts {
+  std::string symmetricAlgorithm;  // OID
+  PublicKeyFacts publicKey;
+  std::optional<PrivateKeyFacts> opened;
+  std::optional<std::string> signingKeyFile;  // --key, as given
+};
+
 // Everything one run of a command found. A section is present when the
 // command found it; `error` when the command failed, after whatever it had
 // found by then (cert-pubkey names the certificate before refusing its key).
@@ -116,6 +157,11 @@ struct Findings {
   std::optional<PrivateKeyFacts> privateKey;
   std::optional<KeyMatchFacts> keyMatch;
   std::optional<VerificationFacts> verification;
+  std::optional<Pkcs12Facts> pkcs12;
+  // show: what the input was recognised as, and for hex input which kind.
+  std::optional<MaterialKind> material;
+  std::optional<std::string> hexKind;  // "private-key" or "public-key" for show -k
+  std::optional<EnvelopeFacts> envelope;
   // The command's check came out negative (a key that does not match, a
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;
@@ -130,3 +176,6 @@ CertificateRole certificateRole(const ParsedCertificate& certificate);
 
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key);
 PrivateKeyFacts privateKeyFacts(ECPrivateKey key);
+
+// The facts of a PKCS#12 file at `now`.
+Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now);

@@ -126,6 +126,9 @@ bool isEnvelopedKey(Bytes der) {
 
 bool isSec1Label(std::string_view label) { return label == "EC PRIVATE KEY" || label == "SM2 PRIVATE KEY"; }
 
+// A block naming the curve of the key after it.
+bool isParametersLabel(std::string_view label) { return label == "EC PARAMETERS" || label == "SM2 PARAMETERS"; }
+
 }  // namespace
 
 MaterialKind recogniseDer(Bytes der) {
@@ -150,19 +153,23 @@ RecognisedFile recogniseFile(std::vector<uint8_t> file) {
       out.kind = MaterialKind::certificateBundle;
       for (auto& b : pem.blocks) out.items.push_back(std::move(b.body));
       out.moreItems = pem.more;
-      return out;
-    }
-    // An EC PARAMETERS block names the curve of the SEC 1 key after it.
-    if (pem.blocks[0].label == "EC PARAMETERS" && isSec1Label(pem.blocks[1].label) &&
-        isECPrivateKey(pem.blocks[1].body)) {
-      out.kind = MaterialKind::ecPrivateKey;
-      out.items.push_back(std::move(pem.blocks[1].body));
-      out.items.push_back(std::move(pem.blocks[0].body));
+      out.file = std::move(file);
       return out;
     }
   }
-  DecodedFile decoded = decodeFile(std::move(file), true);
+  for (auto& block : pem.blocks) {
+    if (isParametersLabel(block.label)) continue;
+    out.kind = recogniseDer(block.body);
+    // A SEC 1 key sealed in the PEM block itself (Proc-Type and DEK-Info
+    // headers) is told by its label: its body is ciphertext.
+    if (out.kind == MaterialKind::unknown && isSec1Label(block.label)) out.kind = MaterialKind::ecPrivateKey;
+    out.items.push_back(std::move(block.body));
+    out.file = std::move(file);
+    return out;
+  }
+  DecodedFile decoded = decodeFile(file, true);
   out.kind = recogniseDer(decoded.der);
   out.items.push_back(std::move(decoded.der));
+  out.file = std::move(file);
   return out;
 }

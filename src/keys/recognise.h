@@ -28,20 +28,19 @@ std::string_view materialKindName(MaterialKind kind);
 
 struct RecognisedFile {
   MaterialKind kind = MaterialKind::unknown;
-  // The DER of each item: one, or each certificate of a bundle; for a SEC 1
-  // key written after an EC PARAMETERS block, the key and then the
-  // parameters.
+  // The DER of each item: one, or each certificate of a bundle.
   std::vector<std::vector<uint8_t>> items;
   bool moreItems = false;  // a bundle held more items than kMaxBundleItems
+  std::vector<uint8_t> file;  // the file as read, for readers that take its form themselves
 };
 
 // Items read from one file at most: certificates of a bundle.
 inline constexpr size_t kMaxBundleItems = 1000;
 
 // The file's kind and items. Several PEM blocks that are all certificates
-// make a bundle; an EC PARAMETERS block followed by an EC or SM2 PRIVATE KEY
-// block is a SEC 1 key; otherwise the first PEM block, else the base64 text,
-// else the bytes are looked at as one item.
+// make a bundle; otherwise the first PEM block that is not an EC or SM2
+// PARAMETERS block (which names the curve of a key after it), else the
+// base64 text, else the bytes are looked at as one item.
 RecognisedFile recogniseFile(std::vector<uint8_t> file);
 
 // The kind of one DER item by its outer shape, without decoding it further.

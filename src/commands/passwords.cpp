@@ -1,0 +1,18 @@
+#include "commands/passwords.h"
+
+#include "crypto/secure_bytes.h"
+#include "os/terminal.h"
+
+bool isWrongPassword(const Error& error) {
+  return error.kind == ErrorKind::wrongPassword || error.kind == ErrorKind::decryptionFailed ||
+         error.kind == ErrorKind::keyMismatch;
+}
+
+std::optional<std::string> askPassword() { return readHiddenLine("请输入密码: "); }
+
+Error needsPassword(Error error) {
+  error.message += "（未用 -p 给出密码，且标准输入不是终端，无法询问：请用 -p 指定密码）";
+  return error;
+}
+
+void wipeText(std::string& text) { wipeString(text); }
