@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = utf8Arguments(argc, argv);
+  // A file dragged onto tavrik.exe in Explorer: what is it?
+  if (droppedOnProgram(args, args.size() == 2 && isCommandWord(args[1]))) args = {args[0], "show", "-f", args[1]};
   std::string out;
   int status = 1;
   try {

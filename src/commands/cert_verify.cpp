@@ -37,14 +37,14 @@ std::optional<std::vector<uint8_t>> subjectKeyId(const ParsedCertificate& c) {
 // The certificates of the file whose subject is `child`'s issuer; those
 // whose key identifier is the one `child` names come first.
 std::vector<size_t> issuerCandidates(const ParsedCertificate& child, const std::vector<ParsedCertificate>& file) {
-  std::vector<size_t> byName;
+  const auto aki = authorityKeyId(child);
+  std::vector<size_t> byKeyId, byNameOnly;
   for (size_t i = 0; i < file.size(); ++i) {
-    if (namesMatch(file[i].subjectDer, child.issuerDer)) byName.push_back(i);
+    if (!namesMatch(file[i].subjectDer, child.issuerDer)) continue;
+    (aki && subjectKeyId(file[i]) == aki ? byKeyId : byNameOnly).push_back(i);
   }
-  if (const auto aki = authorityKeyId(child)) {
-    std::stable_partition(byName.begin(), byName.end(), [&](size_t i) { return subjectKeyId(file[i]) == aki; });
-  }
-  return byName;
+  byKeyId.insert(byKeyId.end(), byNameOnly.begin(), byNameOnly.end());
+  return byKeyId;
 }
 
 PathLink checkLink(const ParsedCertificate& child, const ParsedCertificate& issuer, Bytes sm2Id) {

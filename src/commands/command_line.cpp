@@ -333,6 +333,8 @@ int runCommand(const Command& command, const Parsed& parsed, std::string& out) {
 
 }  // namespace
 
+bool isCommandWord(std::string_view word) { return isHelpWord(word) || commandNamed(word) != nullptr; }
+
 std::optional<Options> parseArgs(std::span<const std::string> args) {
   Parsed p = parseOptions(args, kCommands[0]);
   if (p.help) return std::nullopt;

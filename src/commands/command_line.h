@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
@@ -12,6 +13,9 @@
 // word; nullopt when a help option was met (the caller prints the usage text,
 // status 0).
 std::optional<Options> parseArgs(std::span<const std::string> args);
+
+// Whether `word` is a command word or a help word of the command line.
+bool isCommandWord(std::string_view word);
 
 // Runs the command named by args[1] (args[0] is the program) and returns the
 // exit status; all output is appended to `out`. The secret option values are

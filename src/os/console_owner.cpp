@@ -9,6 +9,10 @@
 
 bool ownsConsoleAlone(const ConsoleView& view) { return view.stdoutIsConsole && view.attachedProcesses == 1; }
 
+bool isDroppedFile(size_t argumentCount, bool knownWord, const ConsoleView& view, bool fileExists) {
+  return argumentCount == 1 && !knownWord && ownsConsoleAlone(view) && fileExists;
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -42,6 +46,13 @@ void waitForKey() {
 
 }  // namespace
 
+bool droppedOnProgram(const std::vector<std::string>& args, bool knownWord) {
+  if (args.size() != 2) return false;
+  const DWORD attributes = GetFileAttributesW(utf8ToWide(args[1]).c_str());
+  const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return isDroppedFile(args.size() - 1, knownWord, currentConsole(), isFile);
+}
+
 void holdOwnConsole() {
   if (!ownsConsoleAlone(currentConsole())) return;
   (void)writeStdout(kOwnConsoleNotice);
@@ -49,6 +60,8 @@ void holdOwnConsole() {
 }
 
 #else
+
+bool droppedOnProgram(const std::vector<std::string>&, bool) { return false; }
 
 void holdOwnConsole() {}
 

@@ -6,8 +6,11 @@
 // file is no console at all: those runs are left exactly as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // What a program can know of its console at the end of a run.
 struct ConsoleView {
@@ -18,6 +21,16 @@ struct ConsoleView {
 // Whether the console belongs to this program alone: its output went to the
 // console and no other process, such as the shell that started it, shares it.
 bool ownsConsoleAlone(const ConsoleView& view);
+
+// A file dragged onto the program in Explorer starts it with the file's path
+// as its only argument, on a console of its own. Whether a run is that: one
+// argument, which is no word the command line knows, the console owned
+// alone, and the argument names a file that exists.
+bool isDroppedFile(size_t argumentCount, bool knownWord, const ConsoleView& view, bool fileExists);
+
+// On Windows, isDroppedFile for this process and `args` (program name
+// first); elsewhere false.
+bool droppedOnProgram(const std::vector<std::string>& args, bool knownWord);
 
 // The line shown before waiting, in the language of the rest of the program.
 inline constexpr std::string_view kOwnConsoleNotice =

@@ -100,10 +100,10 @@ def check(args):
             fail(args, f'public point {p[:20]}... of the text is not in the JSON')
     if 'publicKey' in doc and 'error' not in doc and not points:
         fail(args, 'public key in JSON only')
-    scalars = hex_lines(text, '私钥D')
-    if scalars:
-        if 'privateKey' not in doc or int(scalars[0], 16) != int(doc['privateKey']['d'], 16):
-            fail(args, 'private scalar differs')
+    json_scalars = [int(d, 16) for d in values_named(doc, 'd')]
+    for d in hex_lines(text, '私钥D'):
+        if int(d, 16) not in json_scalars:
+            fail(args, 'a private scalar of the text is not in the JSON')
     for label in ('证书主题: ', '主题 (Subject):       '):
         for line in text.splitlines():
             # The text form writes a subject's line breaks as they are.
@@ -163,6 +163,19 @@ for key, cert in (('cert/890000001.sm2', 'cert/890000001.cer'), ('cert/890000002
                   (V + 'sm2-leaf-key.pem', V + 'sm2-leaf.pem'), ('cert/890000001.cer', 'cert/890000001.cer')):
     check(['key-match', '-f', key, '--cert', cert]); checked += 1
 check(['key-match', '-k', 'ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9', '--cert', 'cert/890000001.cer'])
+for f in files('tests/fixtures/pkcs12/*.p12') + ['cert/890000001.p12']:
+    password = '口令测试' if 'chinese' in f else '' if 'empty' in f else '739058' if f.startswith('cert/') else 'tavrik-test'
+    check(['pfx-info', '-f', f, '-p', password]); checked += 1
+check(['pfx-info', '-f', 'cert/890000001.p12', '-p', 'wrong']); checked += 1
+for f in (files('cert/*') + files('tests/fixtures/sm2/*') + files('tests/fixtures/keys/*') + files('tests/fixtures/pkcs8/*') +
+          files('tests/fixtures/certs/*') + files('tests/fixtures/sec1/*') + files('tests/fixtures/public/*') +
+          files('tests/fixtures/envelope/*') + files('tests/fixtures/info/*')):
+    check(['show', '-f', f]); checked += 1
+E = 'tests/fixtures/envelope/'
+for f in ('envelope.der', 'envelope.pem', 'envelope-field64.der', 'envelope-other-signer.der', 'envelope-wrong-public.der'):
+    check(['show', '-f', E + f, '--key', E + 'signing-key.pem']); checked += 1
+for k in ('01', '0x' + 'ab' * 32, '02E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07', 'zz', 'E7 D5 E8:E8'):
+    check(['show', '-k', k]); checked += 1
 
 for f in failures[:40]:
     print(f)

@@ -45,3 +45,32 @@ TEST(OwnConsoleNotice, IsOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file dragged onto the program: exactly one argument that names an
+// existing file, no command word, on a console of the program's own.
+TEST(IsDroppedFile, Decides) {
+  const ConsoleView own{true, 1};
+  const ConsoleView shared{true, 2};
+  const ConsoleView redirected{false, 1};
+  struct Case {
+    const char* name;
+    size_t arguments;
+    bool knownWord;
+    ConsoleView view;
+    bool exists;
+    bool dropped;
+  } cases[] = {
+      {"dropped in Explorer", 1, false, own, true, true},
+      {"typed in a shell", 1, false, shared, true, false},
+      {"output redirected", 1, false, redirected, true, false},
+      {"no such file", 1, false, own, false, false},
+      {"a command word that is also a file", 1, true, own, true, false},
+      {"two files dropped", 2, false, own, true, false},
+      {"no argument (double-clicked)", 0, false, own, false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isDroppedFile(c.arguments, c.knownWord, c.view, c.exists), c.dropped) << c.name;
+}
+
+}  // namespace
