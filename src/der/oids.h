@@ -89,6 +89,15 @@ inline constexpr Oid kSm4Gcm = "1.2.156.10197.1.104.8";
 // ---- CMS content types ----
 inline constexpr Oid kPkcs7Data = "1.2.840.113549.1.7.1";
 
+// ---- export writers: PKCS#12 (RFC 7292) and the hash of its SM3 MAC
+// (keys/pkcs12_write) ----
+inline constexpr Oid kPkcs7EncryptedData = "1.2.840.113549.1.7.6";
+inline constexpr Oid kPkcs12ShroudedKeyBag = "1.2.840.113549.1.12.10.1.2";
+inline constexpr Oid kPkcs12CertBag = "1.2.840.113549.1.12.10.1.3";
+inline constexpr Oid kX509CertificateBag = "1.2.840.113549.1.9.22.1";
+inline constexpr Oid kLocalKeyId = "1.2.840.113549.1.9.21";
+inline constexpr Oid kSm3 = "1.2.156.10197.1.401";
+
 // ---- the CFCA container ----
 inline constexpr Oid kSm2Data = "1.2.156.10197.6.1.4.2.1";
 
