@@ -94,7 +94,7 @@ inline constexpr Oid kSm4Gcm = "1.2.156.10197.1.104.8";
 // ---- the CFCA container ----
 inline constexpr Oid kSm2Data = "1.2.156.10197.6.1.4.2.1";
 
-// ---- PKCS#12 files (RFC 7292; PBMAC1 from RFC 9579), read by keys/pkcs12 ----
+// ---- PKCS#12 files (RFC 7292; PBMAC1 from RFC 9579): keys/pkcs12 reads them, keys/pkcs12_write writes them ----
 // Content types of the authenticated safe (PKCS #7).
 inline constexpr Oid kPkcs7Data = "1.2.840.113549.1.7.1";
 inline constexpr Oid kPkcs7SignedData = "1.2.840.113549.1.7.2";
