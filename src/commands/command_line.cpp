@@ -67,6 +67,10 @@ void setCert(Options& o, const std::string& v) { o.certPath = v; }
 void setIssuer(Options& o, const std::string& v) { o.issuerPath = v; }
 void setSm2Id(Options& o, const std::string& v) { o.sm2Id = v; }
 void setKeyPath(Options& o, const std::string& v) { o.keyPath = v; }
+void setTo(Options& o, const std::string& v) { o.to = v; }
+void setOutPass(Options& o, const std::string& v) { o.outPass = v; }
+void setScheme(Options& o, const std::string& v) { o.scheme = v; }
+void setIter(Options& o, const std::string& v) { o.iter = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -96,6 +100,12 @@ constexpr ValueOption kPfxInfoOptions[] = {
 constexpr ValueOption kShowOptions[] = {
     {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--key", setKeyPath},
     {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kExportOptions[] = {
+    {"-f", setFile},        {"--file", setFile},       {"-k", setKeyHex},     {"--key", setKeyPath},
+    {"-p", setPassword},    {"--pass", setPassword},   {"--to", setTo},       {"--out-pass", setOutPass},
+    {"--scheme", setScheme}, {"--iter", setIter},      {"-o", setOutput},     {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -142,6 +152,44 @@ constexpr std::string_view kShowHelp =
     "  tavrik show -k 02E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07\n";
 
 bool showHasInput(const Options& o) { return !o.filePath.empty() || !o.keyHex.empty(); }
+
+constexpr std::string_view kExportHelp =
+    "用法: tavrik export (-f 文件 [-p 密码] | -k 十六进制) --to 格式 [--out-pass 密码] [--scheme aes|sm4] [--iter 次数]\n"
+    "\n"
+    "把 tavrik 能读的密钥或证书（.sm2 容器、PKCS#8、SEC 1、PKCS#12、证书、证书包、公钥、十六进制标量，\n"
+    "用 --key 解开的数字信封）按其他软件能读的格式写到标准输出；tavrik 不写文件，请重定向。\n"
+    "\n"
+    "格式 (--to):\n"
+    "  pkcs8            PKCS#8 私钥，PEM (PRIVATE KEY)\n"
+    "  pkcs8-der        同上，DER\n"
+    "  pkcs8-encrypted  加密的 PKCS#8 私钥，PEM (ENCRYPTED PRIVATE KEY)，用 --out-pass 保护\n"
+    "  sec1             SEC 1 EC 私钥（含曲线和公钥），PEM (EC PRIVATE KEY)\n"
+    "  pfx              PKCS#12：私钥、它的证书和输入中的其他证书，DER，用 --out-pass 保护\n"
+    "  pubkey           公钥，PEM (PUBLIC KEY)\n"
+    "  pubkey-der       同上，DER\n"
+    "  cert             输入中的证书，PEM\n"
+    "  cert-der         输入中的一张证书，DER\n"
+    "DER 和 PFX 不写到终端，请重定向到文件。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    输入文件（按内容识别）\n"
+    "  -k            十六进制的私钥标量或公钥（代替 -f）\n"
+    "  --key         签名私钥文件：用来解开数字信封\n"
+    "  -p, --pass    输入文件的密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  --to          输出格式，见上\n"
+    "  --out-pass    输出文件的密码（pkcs8-encrypted 和 pfx 必须给出，不能为空）\n"
+    "  --scheme      aes (默认): PBKDF2-HMAC-SHA256 + AES-256-CBC，PFX 用 SHA-256 MAC\n"
+    "                sm4: PBKDF2-HMAC-SM3 + SM4-CBC；PFX 用 SM4-CBC + SM3 MAC\n"
+    "  --iter        PBKDF2 和 PFX MAC 的迭代次数 (默认: 600000，1 到 10000000)\n"
+    "  -o, --output  json: 不输出数据，只给出将写出的内容的说明\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik export -f cert/890000001.sm2 --to pkcs8\n"
+    "  tavrik export -f cert/890000001.sm2 --to pfx --out-pass 新密码 > 890000001.p12\n"
+    "  tavrik export -k ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9 --to sec1\n";
+
+bool exportHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.to; }
 
 constexpr std::string_view kCertInfoHelp =
     "用法: tavrik cert-info -f 证书文件 [-o 格式]\n"
@@ -233,6 +281,7 @@ constexpr Command kCommands[] = {
     {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
     {"pfx-info", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
     {"show", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
+    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput},
 };
 
 const Command* commandNamed(std::string_view word) {

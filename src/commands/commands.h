@@ -4,6 +4,7 @@
 // error.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,15 @@ Findings cmdCertInfo(const Options& options);
 Findings cmdCertVerify(const Options& options);
 Findings cmdPfxInfo(const Options& options);
 Findings cmdShow(const Options& options);
+Findings cmdExport(const Options& options);
+
+// export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
+// OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.
+inline constexpr uint64_t kDefaultExportIterations = 600'000;
+
+// Whether export refuses its output before writing it: binary bytes (DER,
+// PKCS#12) to a terminal; -o json writes none.
+bool refusesBinaryOutput(bool binary, bool toTerminal, bool json);
 
 // The findings of a PKCS#12 file: `f` with the file's facts added.
 Findings pfxFindings(Findings f, Pkcs12File file);

@@ -67,3 +67,8 @@ void printDerivePubKeyText(std::string& out, const Findings& findings, OutputFor
   if (findings.publicKey) printSM2PublicKey(out, "从私钥推导的公钥", *findings.publicKey, form);
   printErrorLine(out, findings);
 }
+
+void printExportText(std::string& out, const Findings& findings, OutputForm) {
+  if (findings.exported) out.append(findings.exported->bytes.begin(), findings.exported->bytes.end());
+  printErrorLine(out, findings);
+}

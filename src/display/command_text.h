@@ -37,6 +37,10 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
 // show: what the input is, then the report of the command for that kind.
 void printShowText(std::string& out, const Findings& findings, OutputForm form);
 
+// export: the bytes of the form asked for, as they are (PEM text or DER), or
+// the error line.
+void printExportText(std::string& out, const Findings& findings, OutputForm form);
+
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
 

@@ -558,6 +558,23 @@ std::string renderJson(const Findings& findings) {
     json.member("matches", m.matches);
     json.endObject();
   }
+  if (findings.exported) {
+    const ExportFacts& e = *findings.exported;
+    json.name("export");
+    json.beginObject();
+    json.member("form", e.form);
+    writeNullableString(json, "scheme", e.scheme);
+    json.name("iterations");
+    if (e.iterations) json.integer(static_cast<int64_t>(*e.iterations));
+    else json.null();
+    json.member("binary", e.binary);
+    json.member("length", static_cast<int64_t>(e.bytes.size()));
+    json.member("certificates", static_cast<int64_t>(e.certificates));
+    json.name("publicKey");
+    if (e.publicKey) writePublicKeyJson(json, *e.publicKey);
+    else json.null();
+    json.endObject();
+  }
   if (findings.verification) {
     json.name("verification");
     writeVerification(json, *findings.verification);

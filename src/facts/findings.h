@@ -142,6 +142,17 @@ struct EnvelopeFacts {
   std::optional<std::string> signingKeyFile;  // --key, as given
 };
 
+// What export wrote, or would write.
+struct ExportFacts {
+  std::string form;                     // the --to word
+  std::optional<std::string> scheme;    // the sealed forms: "aes" or "sm4"
+  std::optional<uint64_t> iterations;   // ... their PBKDF2 (and MAC) iteration count
+  bool binary = false;                  // DER or PKCS#12 bytes, not PEM text
+  std::optional<PublicKeyFacts> publicKey;  // of the key or certificate exported
+  size_t certificates = 0;              // certificates in the output
+  std::vector<uint8_t> bytes;           // the output itself
+};
+
 // Everything one run of a command found. A section is present when the
 // command found it; `error` when the command failed, after whatever it had
 // found by then (cert-pubkey names the certificate before refusing its key).
@@ -162,6 +173,7 @@ struct Findings {
   std::optional<MaterialKind> material;
   std::optional<std::string> hexKind;  // "private-key" or "public-key" for show -k
   std::optional<EnvelopeFacts> envelope;
+  std::optional<ExportFacts> exported;
   // The command's check came out negative (a key that does not match, a
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;

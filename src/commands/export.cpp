@@ -1,0 +1,250 @@
+// export: a key or certificate the program reads, written to standard output
+// in a form other software reads.
+#include <algorithm>
+#include <array>
+
+#include "commands/commands.h"
+#include "commands/key_sources.h"
+#include "crypto/secure_bytes.h"
+#include "der/pem.h"
+#include "keys/key_encoding.h"
+#include "keys/pkcs12_write.h"
+#include "keys/pkcs8_encrypt.h"
+#include "keys/public_key_input.h"
+#include "os/terminal.h"
+#include "x509/public_key.h"
+
+namespace {
+
+// What a form needs of the input.
+enum class Needs { privateKey, publicKey, certificates };
+
+struct Form {
+  std::string_view word;
+  Needs needs;
+  bool binary;  // DER or PKCS#12 bytes
+  bool sealed;  // under --out-pass
+};
+
+constexpr std::array<Form, 9> kForms = {{
+    {"pkcs8", Needs::privateKey, false, false},
+    {"pkcs8-der", Needs::privateKey, true, false},
+    {"pkcs8-encrypted", Needs::privateKey, false, true},
+    {"sec1", Needs::privateKey, false, false},
+    {"pfx", Needs::privateKey, true, true},
+    {"pubkey", Needs::publicKey, false, false},
+    {"pubkey-der", Needs::publicKey, true, false},
+    {"cert", Needs::certificates, false, false},
+    {"cert-der", Needs::certificates, true, false},
+}};
+
+const Form* formNamed(std::string_view word) {
+  for (const auto& f : kForms) {
+    if (f.word == word) return &f;
+  }
+  return nullptr;
+}
+
+// Everything the input holds that a form may take.
+struct Source {
+  std::optional<ECPrivateKey> privateKey;
+  std::optional<ECPublicKey> publicKey;
+  std::vector<ParsedCertificate> certificates;  // the key's own first
+  std::string what;  // the input's kind, for the messages
+};
+
+Result<Source> sourceOfHex(const std::string& text) {
+  Source s;
+  if (classifyKeyHex(text) == KeyHexKind::publicKey) {
+    auto key = readPublicKeyHex(text);
+    if (!key) return fail(wrap("无效的十六进制公钥", key.error()));
+    s.publicKey = *key;
+    s.what = "十六进制公钥";
+    return s;
+  }
+  auto scalar = readScalarHex(text);
+  if (!scalar) return fail(wrap("无效的十六进制私钥", scalar.error()));
+  s.privateKey = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar));
+  s.what = "十六进制私钥";
+  return s;
+}
+
+Result<Source> sourceOfFile(const Options& options) {
+  auto material = keyMaterialOfFile(options.filePath, options);
+  if (!material) return fail(std::move(material.error()));
+  Source s;
+  s.what = std::string(materialKindName(material->kind));
+  if (material->envelope) {
+    // An envelope gives its key pair once the signing key opens it.
+    if (!options.keyPath) {
+      s.publicKey = material->publicKey;
+    } else {
+      auto signing = keyMaterialOfFile(*options.keyPath, options);
+      if (!signing) return fail(wrap("读取签名私钥失败", signing.error()));
+      if (!signing->privateKey) {
+        return fail("签名私钥文件中没有私钥: " + std::string(materialKindName(signing->kind)), ErrorKind::wrongKeyType);
+      }
+      auto opened = openEnvelopedKey(*material->envelope, *signing->privateKey);
+      if (!opened) return fail(wrap("解开数字信封失败", opened.error()));
+      s.privateKey = std::move(*opened);
+    }
+    return s;
+  }
+  if (material->pkcs12 && !material->privateKey && !material->pkcs12->keys.empty()) {
+    return fail("暂不支持导出非椭圆曲线私钥 (PFX 文件中的私钥不是 EC 密钥)", ErrorKind::unsupported);
+  }
+  s.privateKey = std::move(material->privateKey);
+  s.publicKey = material->publicKey;
+  s.certificates = std::move(material->certificates);
+  return s;
+}
+
+// The public key of the input: its private key's, its own, or its
+// (first) certificate's.
+std::optional<ECPublicKey> publicKeyOf(const Source& s) {
+  if (s.privateKey) return s.privateKey->publicKey;
+  if (s.publicKey) return s.publicKey;
+  if (!s.certificates.empty()) {
+    if (const auto* ec = std::get_if<ECPublicKey>(&s.certificates.front().publicKey)) return *ec;
+  }
+  return std::nullopt;
+}
+
+Error cannotExport(const Form& form, const Source& s, std::string_view missing) {
+  return Error{"无法导出为 " + std::string(form.word) + ": " + std::string(missing) + " (输入是 " + s.what + ")",
+               ErrorKind::wrongKeyType};
+}
+
+std::vector<uint8_t> asVector(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string pemOf(std::string_view label, Bytes der) { return pemEncode(label, der); }
+
+// The output of a form that takes no password.
+Result<std::vector<uint8_t>> plainOutput(const Form& form, const Source& s, ExportFacts& facts) {
+  const std::string_view word = form.word;
+  if (word == "pkcs8" || word == "pkcs8-der" || word == "sec1") {
+    const SecureBytes der = word == "sec1" ? encodeECPrivateKey(*s.privateKey) : encodePrivateKeyInfo(*s.privateKey);
+    if (word == "pkcs8-der") return std::vector<uint8_t>(der.begin(), der.end());
+    std::string pem = pemOf(word == "sec1" ? "EC PRIVATE KEY" : "PRIVATE KEY", der);
+    std::vector<uint8_t> out = asVector(pem);
+    wipeString(pem);
+    return out;
+  }
+  if (word == "pubkey" || word == "pubkey-der") {
+    auto spki = encodeSubjectPublicKeyInfo(*publicKeyOf(s));
+    if (!spki) return fail("无法导出为 " + std::string(word) + ": 公钥不在曲线上 (无穷远点)", ErrorKind::invalidArgument);
+    if (word == "pubkey-der") return std::move(*spki);
+    return asVector(pemOf("PUBLIC KEY", *spki));
+  }
+  // cert, cert-der
+  facts.certificates = s.certificates.size();
+  if (word == "cert-der") {
+    if (s.certificates.size() > 1) {
+      return fail("无法导出为 cert-der: 输入有 " + std::to_string(s.certificates.size()) +
+                      " 张证书，DER 只能放一张 (请用 --to cert 导出 PEM)",
+                  ErrorKind::invalidArgument);
+    }
+    return s.certificates.front().der;
+  }
+  std::string pem;
+  for (const auto& c : s.certificates) pem += pemOf("CERTIFICATE", c.der);
+  return asVector(pem);
+}
+
+Result<SealOptions> sealOptions(const Options& options) {
+  SealOptions seal{SealScheme::aes, kDefaultExportIterations};
+  if (options.scheme) {
+    if (*options.scheme == "sm4") seal.scheme = SealScheme::sm4;
+    else if (*options.scheme != "aes") return fail("未知的 --scheme: " + *options.scheme + " (可选 aes 或 sm4)", ErrorKind::invalidArgument);
+  }
+  if (options.iter) {
+    const std::string& text = *options.iter;
+    uint64_t n = 0;
+    bool digits = !text.empty() && text.size() <= 19;
+    for (char c : text) {
+      if (c < '0' || c > '9') digits = false;
+      else n = n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!digits) return fail("无效的 --iter: " + text, ErrorKind::invalidArgument);
+    seal.iterations = n;
+  }
+  if (auto ok = checkSealOptions(seal); !ok) return fail(wrap("无效的 --iter", ok.error()));
+  return seal;
+}
+
+Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, const Options& options, ExportFacts& facts) {
+  auto seal = sealOptions(options);
+  if (!seal) return fail(std::move(seal.error()));
+  if (!options.outPass) return fail("请用 --out-pass 指定输出文件的密码", ErrorKind::missingOption);
+  if (options.outPass->empty()) return fail("--out-pass 不能为空: 导出的密钥要用密码保护", ErrorKind::invalidArgument);
+  facts.scheme = seal->scheme == SealScheme::sm4 ? "sm4" : "aes";
+  facts.iterations = seal->iterations;
+  if (form.word == "pfx") {
+    std::vector<std::vector<uint8_t>> certificates;
+    for (const auto& c : s.certificates) certificates.push_back(c.der);
+    facts.certificates = certificates.size();
+    return encodePkcs12(*s.privateKey, certificates, *options.outPass, *seal);
+  }
+  const SecureBytes info = encodePrivateKeyInfo(*s.privateKey);
+  const std::vector<uint8_t> der = encryptPrivateKeyInfo(info, asBytes(*options.outPass), *seal);
+  return asVector(pemOf("ENCRYPTED PRIVATE KEY", der));
+}
+
+// The certificate belongs to the key when its public key is the key's: it
+// goes first in a PFX, and others follow as the chain.
+void keyCertificateFirst(Source& s) {
+  if (!s.privateKey) return;
+  for (size_t i = 0; i < s.certificates.size(); ++i) {
+    const auto* ec = std::get_if<ECPublicKey>(&s.certificates[i].publicKey);
+    if (ec != nullptr && *ec == s.privateKey->publicKey) {
+      std::rotate(s.certificates.begin(), s.certificates.begin() + static_cast<std::ptrdiff_t>(i),
+                  s.certificates.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool refusesBinaryOutput(bool binary, bool toTerminal, bool json) { return binary && toTerminal && !json; }
+
+Findings cmdExport(const Options& options) {
+  Findings f = findingsOfFile(options);
+  const Form* form = formNamed(*options.to);
+  if (form == nullptr) {
+    return failed(std::move(f), Error{"未知的 --to: " + *options.to +
+                                          " (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der)",
+                                      ErrorKind::invalidArgument});
+  }
+  const bool json = options.outputFormat == "json";
+  if (refusesBinaryOutput(form->binary, stdoutIsTerminal(), json)) {
+    return failed(std::move(f), Error{"--to " + std::string(form->word) +
+                                          " 输出二进制数据，不能写到终端: 请重定向到文件，例如 > 输出文件",
+                                      ErrorKind::invalidArgument});
+  }
+  f.keyFromHex = !options.keyHex.empty();
+  if (f.keyFromHex) f.file.reset();
+  auto source = f.keyFromHex ? sourceOfHex(options.keyHex) : sourceOfFile(options);
+  if (!source) return failed(std::move(f), std::move(source.error()));
+  keyCertificateFirst(*source);
+  switch (form->needs) {
+    case Needs::privateKey:
+      if (!source->privateKey) return failed(std::move(f), cannotExport(*form, *source, "输入中没有私钥"));
+      break;
+    case Needs::publicKey:
+      if (!publicKeyOf(*source)) return failed(std::move(f), cannotExport(*form, *source, "输入中没有椭圆曲线公钥"));
+      break;
+    case Needs::certificates:
+      if (source->certificates.empty()) return failed(std::move(f), cannotExport(*form, *source, "输入中没有证书"));
+      break;
+  }
+  ExportFacts facts;
+  facts.form = std::string(form->word);
+  facts.binary = form->binary;
+  if (auto key = publicKeyOf(*source)) facts.publicKey = publicKeyFacts(*key);
+  auto bytes = form->sealed ? sealedOutput(*form, *source, options, facts) : plainOutput(*form, *source, facts);
+  if (!bytes) return failed(std::move(f), std::move(bytes.error()));
+  facts.bytes = std::move(*bytes);
+  f.exported = std::move(facts);
+  return f;
+}
