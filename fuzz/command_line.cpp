@@ -2,6 +2,7 @@
 // the input (arguments separated by NUL bytes). Files are opened relative to
 // the sample folder; arguments that could reach outside it (an absolute path,
 // "..") are skipped, so the run never reads devices or other files.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +17,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (chdir(TAVRIK_SAMPLES_DIR) != 0) std::abort();
+  // No run may stop to ask for a password: standard input is no terminal.
+  const int null = open("/dev/null", O_RDONLY);
+  if (null < 0 || dup2(null, STDIN_FILENO) < 0) std::abort();
   return 0;
 }
 
@@ -38,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   int status = run(args, out);
   FUZZ_CHECK(status == 0 || status == 1);
-  FUZZ_CHECK(!out.empty() && out.back() == '\n');
+  // Text ends its last line; only export writes bytes of other forms.
+  const bool exported = args.size() > 1 && args[1] == "export" && status == 0;
+  FUZZ_CHECK(!out.empty() && (exported || out.back() == '\n'));
   if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
   if (out.starts_with("{")) FUZZ_CHECK(json_syntax::isJsonText(out));  // -o json
   return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "export_check.h"
 #include "fuzz_check.h"
 #include "keys/enveloped_key.h"
 #include "keys/public_key_input.h"
@@ -67,6 +68,7 @@ void sec1(Bytes input) {
     return;
   }
   FUZZ_CHECK(isValidPrivateKey(key->key));
+  checkExportsRoundTrip(key->key);
   if (key->label == "SM2 PRIVATE KEY") FUZZ_CHECK(key->key.publicKey.curve == Curve::SM2);
   checkPublicKey(key->key.publicKey);
 }

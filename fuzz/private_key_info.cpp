@@ -1,9 +1,11 @@
 // Reading a plain PKCS#8 PrivateKeyInfo. An elliptic-curve key that reads must
-// carry the public point of its own scalar, on its own curve.
+// carry the public point of its own scalar, on its own curve, and export to
+// every form and back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "export_check.h"
 #include "fuzz_check.h"
 #include "keys/key_file.h"
 
@@ -18,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (isEC) {
     FUZZ_CHECK((key->kind == PrivateKeyKind::SM2) == (key->ec->publicKey.curve == Curve::SM2));
     FUZZ_CHECK(multiplyBase(key->ec->publicKey.curve, key->ec->d) == key->ec->publicKey);
+    checkExportsRoundTrip(*key->ec);
   }
   return 0;
 }

@@ -38,12 +38,12 @@ bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 std::optional<std::string> readHiddenLine(std::string_view prompt) {
   if (!stdinIsTerminal()) return std::nullopt;
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-  if (out != INVALID_HANDLE_VALUE) writeConsoleText(out, prompt);
   DWORD mode = 0;
   GetConsoleMode(in, &mode);
   SetConsoleMode(in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (out != INVALID_HANDLE_VALUE) writeConsoleText(out, prompt);
   std::u16string line;
   line.reserve(256);  // no copies of a short password left behind by growth
   bool ended = false;
@@ -88,9 +88,9 @@ void writeTo(int fd, std::string_view text) {
 
 std::optional<std::string> readHiddenLine(std::string_view prompt) {
   if (!stdinIsTerminal()) return std::nullopt;
-  // The prompt goes to the terminal itself; standard input is read.
-  const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty >= 0) writeTo(tty, prompt);
+  // Echo goes off before the prompt shows, so that nothing typed after it
+  // is echoed or flushed. The prompt goes to the terminal itself; standard
+  // input is read.
   termios saved{};
   const bool haveMode = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (haveMode) {
@@ -99,6 +99,8 @@ std::optional<std::string> readHiddenLine(std::string_view prompt) {
     quiet.c_lflag |= ICANON;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
+  const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) writeTo(tty, prompt);
   std::string line;
   line.reserve(256);  // no copies of a short password left behind by growth
   bool ended = false;

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Runs tavrik on a pseudo-terminal, as a user at a Linux terminal would:
+- a PKCS#12 file without -p: the prompt goes to the terminal, the typed
+  password is not echoed, and the file opens;
+- a container whose default password is wrong: asked once, and the empty
+  password typed opens it;
+- a binary export with standard output on the terminal: refused with one line
+  before anything is written.
+
+Usage: check_terminal.py TAVRIK SOURCE_DIR"""
+import os, pty, select, sys, time
+
+tool, root = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def run_on_terminal(args, typed=None, timeout=30.0):
+    """(exit status, everything the terminal showed) of a run on a pty."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(root)
+        os.execv(tool, [tool] + args)
+    shown = b''
+    sent = typed is None
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        if not sent and '请输入密码: '.encode() in shown:
+            os.write(fd, typed.encode() + b'\n')
+            sent = True
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), shown.decode('utf-8', 'replace')
+
+
+status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='739058')
+if status != 0 or '请输入密码: ' not in shown or '完整性校验 (MAC): HMAC-SHA256' not in shown:
+    failures.append(f'pfx-info asked for its password: status {status}, shown {shown[:300]!r}')
+if '739058' in shown:
+    failures.append('the typed password was echoed')
+
+status, shown = run_on_terminal(['show', '-f', 'tests/fixtures/sm2/empty-password.sm2'], typed='')
+if status != 0 or shown.count('请输入密码: ') != 1 or '识别为: CFCA SM2 容器 (.sm2)' not in shown:
+    failures.append(f'show asked once for a container\'s password: status {status}, shown {shown[:300]!r}')
+
+status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='wrong')
+if status != 1 or shown.count('请输入密码: ') != 1 or 'mac verification failed: wrong password' not in shown:
+    failures.append(f'a wrong typed password: status {status}, shown {shown[:300]!r}')
+
+status, shown = run_on_terminal(['export', '-f', 'cert/890000001.sm2', '--to', 'pkcs8-der'])
+expected = '错误: --to pkcs8-der 输出二进制数据，不能写到终端: 请重定向到文件，例如 > 输出文件\r\n'
+if status != 1 or shown != expected:
+    failures.append(f'binary output to a terminal: status {status}, shown {shown!r}')
+status, shown = run_on_terminal(['export', '-f', 'cert/890000001.sm2', '--to', 'pkcs8'])
+if status != 0 or not shown.startswith('-----BEGIN PRIVATE KEY-----'):
+    failures.append(f'PEM output to a terminal: status {status}')
+
+for f in failures:
+    print(f)
+print(f'{len(failures)} failures')
+sys.exit(1 if failures else 0)
