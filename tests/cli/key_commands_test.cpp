@@ -120,3 +120,14 @@ TEST(Export, SealedFormsDifferEachRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file's path as the only argument, from a shell or a pipe (no console of
+// the program's own): the 1.0 answer to an unknown word. Only a file dropped
+// on tavrik.exe in Explorer is shown (the decision: unit test IsDroppedFile).
+TEST(DroppedFile, FromAShellStaysAnUnknownWord) {
+  checkCase({"a path alone", {"cert/890000001.sm2"}, 1, "未知命令: cert/890000001.sm2\n\n" + usageText()});
+}
+
+}  // namespace
