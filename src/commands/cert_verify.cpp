@@ -144,7 +144,7 @@ Findings cmdCertVerify(const Options& options) {
     }
   }
   v.verified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
-  for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now));
+  for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now, digestsForOutput(options)));
   f.negative = !v.verified;
   f.verification = std::move(v);
   return f;

@@ -59,3 +59,6 @@ Findings failed(Findings findings, Error error);
 Error missingOption(std::string words);
 // Empty findings, with the -f path when one was given.
 Findings findingsOfFile(const Options& options);
+// Whether the certificates of a command whose text shows no fingerprint get
+// their digests: only for -o json, which always has them.
+CertificateDigests digestsForOutput(const Options& options);

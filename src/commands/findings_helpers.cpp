@@ -1,12 +1,19 @@
 // What every handler does with its findings.
 #include "commands/commands.h"
 
+#include "display/keys.h"
+
 Findings failed(Findings findings, Error error) {
   findings.error = std::move(error);
   return findings;
 }
 
 Error missingOption(std::string words) { return Error{std::move(words), ErrorKind::missingOption}; }
+
+CertificateDigests digestsForOutput(const Options& options) {
+  return outputFormOf(options.outputFormat) == OutputForm::json ? CertificateDigests::compute
+                                                                : CertificateDigests::leaveOut;
+}
 
 Findings findingsOfFile(const Options& options) {
   Findings f;

@@ -21,7 +21,7 @@ Findings cmdKeyMatch(const Options& options) {
     match.certificateKey = publicKeyFacts(*ec);
     match.matches = *ec == key->publicKey;
   }
-  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch());
+  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch(), digestsForOutput(options));
   f.negative = !match.matches;
   f.keyMatch = std::move(match);
   return f;

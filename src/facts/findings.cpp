@@ -29,17 +29,20 @@ CertificateRole certificateRole(const ParsedCertificate& certificate) {
   return CertificateRole::none;
 }
 
-CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now) {
+CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now, CertificateDigests digests) {
   CertificateFacts f;
   f.secondsLeft = toUnixSeconds(certificate.notAfter) - now;
   f.expired = f.secondsLeft < 0;
   f.notYetValid = now < toUnixSeconds(certificate.notBefore);
-  f.fingerprints.sha256 = digestOf(HashAlgorithm::sha256, certificate.der);
-  f.fingerprints.sm3 = digestOf(HashAlgorithm::sm3, certificate.der);
-  f.fingerprints.sha1 = digestOf(HashAlgorithm::sha1, certificate.der);
+  const bool computeDigests = digests == CertificateDigests::compute;
+  if (computeDigests) {
+    f.fingerprints.sha256 = digestOf(HashAlgorithm::sha256, certificate.der);
+    f.fingerprints.sm3 = digestOf(HashAlgorithm::sm3, certificate.der);
+    f.fingerprints.sha1 = digestOf(HashAlgorithm::sha1, certificate.der);
+  }
   if (const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey)) {
     f.publicKey = publicKeyFacts(*ec);
-    if (ec->curve == Curve::SM2) {
+    if (computeDigests && ec->curve == Curve::SM2) {
       if (auto za = sm2Za(*ec, asBytes(kDefaultSm2Id))) f.za = std::vector<uint8_t>(za->begin(), za->end());
     }
   }

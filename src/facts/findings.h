@@ -180,8 +180,15 @@ struct Findings {
   std::optional<Error> error;       // the message is the text after "错误: "
 };
 
-// The facts of a certificate at `now` (seconds since 1970).
-CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now);
+// Whether a certificate's facts include its fingerprints and, for an SM2 key,
+// its Z value. They cost a digest each (and the first one the digests' set-up
+// in libcrypto), and the 1.0 reports show none of them.
+enum class CertificateDigests { leaveOut, compute };
+
+// The facts of a certificate at `now` (seconds since 1970); with
+// CertificateDigests::leaveOut, `fingerprints` stays empty and `za` absent.
+CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now,
+                                  CertificateDigests digests = CertificateDigests::compute);
 
 // The dual-certificate role its key usage gives a certificate (SM2 keys).
 CertificateRole certificateRole(const ParsedCertificate& certificate);

@@ -114,6 +114,11 @@ def check(args):
         if line.startswith('序列号 (SerialNumber): '):
             if doc['certificate']['serialNumber'] != line.split(': ', 1)[1]:
                 fail(args, 'serial differs')
+    # Every certificate has its digests, whichever command shows it.
+    for c in certificates_in(doc):
+        key = c.get('publicKey') or {}
+        if isinstance(key, dict) and key.get('curve') == 'SM2' and not c.get('za'):
+            fail(args, 'an SM2 certificate without its Z value')
     # The PEM block of the pem form is the JSON's.
     if 'publicKey' in doc and points:
         _, pem_text = run(args + ['-o', 'pem'])
@@ -132,6 +137,18 @@ def values_named(node, name):
     elif isinstance(node, list):
         for v in node:
             yield from values_named(v, name)
+
+
+def certificates_in(node):
+    """Every certificate object (one with fingerprints), at any depth."""
+    if isinstance(node, dict):
+        if 'fingerprints' in node:
+            yield node
+        for v in node.values():
+            yield from certificates_in(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from certificates_in(v)
 
 
 def files(pattern):
