@@ -7,6 +7,8 @@ Reads a plan of lines on standard input:
                                               the text, or this build against 1.0.0
   scale|SERIES|RUNS|BYTES|LABEL|TAVRIK COMMAND
   limit|NAME|RUNS|ESTIMATE|TAVRIK COMMAND    a key derivation at or past a limit
+  start|NAME|RUNS|COMMAND                     a process that does next to nothing:
+                                              the floor under every figure
 Each command runs through bench/launch.c (no shell), after one warm-up run;
 the two commands of a pair take turns run by run. Wall time is the median,
 peak memory the largest resident set over the runs. Prints the tables and
@@ -66,7 +68,7 @@ def machine():
 
 def main():
     out_path = sys.argv[1]
-    pairs, selves, scales, limits = [], [], {}, []
+    pairs, selves, scales, limits, starts = [], [], {}, [], []
     for line in sys.stdin:
         line = line.rstrip("\n")
         if not line or line.startswith("#"):
@@ -80,6 +82,8 @@ def main():
             scales.setdefault(f[1], []).append(f[2:])
         elif f[0] == "limit":
             limits.append(f[1:])
+        elif f[0] == "start":
+            starts.append(f[1:])
 
     md = ["# Benchmarks", "",
           f"Made by `bench/run` on {time.strftime('%Y-%m-%d')}: {machine()}.", "",
@@ -100,6 +104,20 @@ def main():
         md.append(f"| {name} | {kind} | {runs} | {a:.2f} | {b:.2f} | {a / b:.3f} | {ma:.1f} | {mb:.1f} | {verdict} |")
         commands.append(f"- {name}: `{ours}` against `{theirs}`")
     md += ["", "The commands (`@W` is the scratch folder of generated inputs):", ""] + commands
+    if starts:
+        md += ["", "## Start-up", "",
+               "Starting a process costs the same under every figure above: a program that does",
+               "nothing, tavrik printing its usage text (its own start, libcrypto's included), and",
+               "openssl printing its version. A parse-bound command whose own work is small next to",
+               "this cannot reach half of OpenSSL's time however little work it does; where tavrik",
+               "also does more than the OpenSSL command (it checks each private key's public point,",
+               "and cert-verify checks every signature up to the root), that work shows as well.", "",
+               "| process | runs | ms |", "|---|---|---|"]
+        print()
+        for name, runs, command in starts:
+            ((ms, _),) = measure([command], int(runs))
+            print(f"{name:40} {ms:10.2f}")
+            md.append(f"| `{name}` | {runs} | {ms:.2f} |")
     if selves:
         md += ["", "## Against its own baseline", "",
                "The same job two ways: `-o json` against the text form of the same command (target: at most",
