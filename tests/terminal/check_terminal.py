@@ -8,36 +8,18 @@
   before anything is written.
 
 Usage: check_terminal.py TAVRIK SOURCE_DIR"""
-import os, pty, select, sys, time
+import sys
+
+from pty_run import run_on_pty
 
 tool, root = sys.argv[1], sys.argv[2]
 failures = []
 
 
-def run_on_terminal(args, typed=None, timeout=30.0):
-    """(exit status, everything the terminal showed) of a run on a pty."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(root)
-        os.execv(tool, [tool] + args)
-    shown = b''
-    sent = typed is None
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        if not sent and '请输入密码: '.encode() in shown:
-            os.write(fd, typed.encode() + b'\n')
-            sent = True
-    _, status = os.waitpid(pid, 0)
-    return os.waitstatus_to_exitcode(status), shown.decode('utf-8', 'replace')
+def run_on_terminal(args, typed=None):
+    """(exit status, what the terminal showed); `typed` answers the prompt."""
+    replies = [('请输入密码: ', typed + '\n')] if typed is not None else []
+    return run_on_pty([tool] + args, root, replies)
 
 
 status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='739058')

@@ -10,46 +10,21 @@ dropped file):
   echo.
 
 Usage: check_wine_console.py WINE TAVRIK_EXE SOURCE_DIR"""
-import os, pty, select, sys, time
+import sys
+
+from pty_run import run_on_pty
 
 wine, exe, root = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 
-def run_on_console(args, typed=None, timeout=60.0):
+def run_on_console(args, typed=None):
     """(exit status, what the console showed). `typed` answers the password
-    prompt; a key is pressed when the program says it waits for one."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(root)
-        os.execv(wine, [wine, exe] + args)
-    shown = b''
-    answered, pressed = typed is None, False
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        # Wine's console draws a trailing space as a cursor movement, so the
-        # prompt is looked for without it.
-        if not answered and '请输入密码:'.encode() in shown:
-            time.sleep(0.3)
-            os.write(fd, typed.encode() + b'\r')
-            answered = True
-        if not pressed and '按任意键关闭窗口'.encode() in shown:
-            time.sleep(0.3)
-            os.write(fd, b'x')
-            pressed = True
-    else:
-        os.kill(pid, 9)
-    _, status = os.waitpid(pid, 0)
-    return os.waitstatus_to_exitcode(status), shown.decode('utf-8', 'replace')
+    prompt; a key is pressed when the program says it waits for one. Wine's
+    console draws a trailing space as a cursor movement, so the prompt is
+    looked for without it."""
+    replies = [('请输入密码:', typed + '\r')] if typed is not None else []
+    return run_on_pty([wine, exe] + args, root, replies + [('按任意键关闭窗口', 'x')], timeout=60.0)
 
 
 status, shown = run_on_console(['cert/890000001.sm2'])
