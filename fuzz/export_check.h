@@ -19,26 +19,27 @@
 #include "keys/sec1_file.h"
 #include "x509/public_key.h"
 
-// A key the writers take: D in [1, n-1] and its point.
-inline bool isExportable(const ECPrivateKey& key) {
-  return !key.d.isZero() && !key.d.isNegative() && key.d < curveOrder(key.publicKey.curve);
+// What every key a reader gives must be: D in [1, n-1], and its point D·G.
+inline void checkKey(const ECPrivateKey& key) {
+  FUZZ_CHECK(isPrivateScalar(key.curve(), key.d()));
+  FUZZ_CHECK(multiplyBase(key.curve(), key.d()) == key.publicKey());
 }
 
 inline void checkExportsRoundTrip(const ECPrivateKey& key) {
-  if (!isExportable(key)) return;
+  checkKey(key);
   const SecureBytes info = encodePrivateKeyInfo(key);
   auto plain = readPrivateKeyInfo(info);
   FUZZ_CHECK(plain.has_value() && plain->ec.has_value());
-  FUZZ_CHECK(plain->ec->d == key.d && plain->ec->publicKey == key.publicKey);
+  FUZZ_CHECK(plain->ec->d() == key.d() && plain->ec->publicKey() == key.publicKey());
 
   auto sec1 = readSec1Key(encodeECPrivateKey(key));
   FUZZ_CHECK(sec1.has_value());
-  FUZZ_CHECK(sec1->key.d == key.d && sec1->key.publicKey == key.publicKey);
+  FUZZ_CHECK(sec1->key.d() == key.d() && sec1->key.publicKey() == key.publicKey());
 
-  auto spki = encodeSubjectPublicKeyInfo(key.publicKey);
+  auto spki = encodeSubjectPublicKeyInfo(key.publicKey());
   FUZZ_CHECK(spki.has_value());
   auto publicKey = readSubjectPublicKeyInfo(*spki);
-  FUZZ_CHECK(publicKey.has_value() && publicKey->key == key.publicKey);
+  FUZZ_CHECK(publicKey.has_value() && publicKey->key == key.publicKey());
 
   // The sealed forms with one iteration, so that each input stays fast.
   const std::string password = "fuzz-out";
@@ -50,6 +51,6 @@ inline void checkExportsRoundTrip(const ECPrivateKey& key) {
     FUZZ_CHECK(std::vector<uint8_t>(opened->begin(), opened->end()) == std::vector<uint8_t>(info.begin(), info.end()));
     auto pfx = readPkcs12(encodePkcs12(key, {}, password, seal), std::optional<std::string>(password));
     FUZZ_CHECK(pfx.has_value() && pfx->keys.size() == 1 && pfx->keys[0].key.ec.has_value());
-    FUZZ_CHECK(pfx->keys[0].key.ec->d == key.d && pfx->keys[0].key.ec->publicKey == key.publicKey);
+    FUZZ_CHECK(pfx->keys[0].key.ec->d() == key.d() && pfx->keys[0].key.ec->publicKey() == key.publicKey());
   }
 }

@@ -25,14 +25,8 @@ constexpr std::string_view kPassword = "739058";
 constexpr std::string_view kSigningScalar = "7f8c2dbf3ffb3c9941a229206b032f8e3d24515532a3718cc60b25a59b5d7cb8";
 
 const ECPrivateKey& signingKey() {
-  static const ECPrivateKey key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*hexDecode(kSigningScalar)));
+  static const ECPrivateKey key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*hexDecode(kSigningScalar))).value();
   return key;
-}
-
-bool isValidPrivateKey(const ECPrivateKey& key) {
-  const Curve curve = key.publicKey.curve;
-  return !key.d.isZero() && !key.d.isNegative() && key.d < curveOrder(curve) &&
-         isOnCurve(curve, key.publicKey.x, key.publicKey.y) && multiplyBase(curve, key.d) == key.publicKey;
 }
 
 // An SM2 point in its three hex forms reads back as itself.
@@ -67,10 +61,10 @@ void sec1(Bytes input) {
     FUZZ_CHECK(isOneLineMessage(key.error().message));
     return;
   }
-  FUZZ_CHECK(isValidPrivateKey(key->key));
+  checkKey(key->key);
   checkExportsRoundTrip(key->key);
-  if (key->label == "SM2 PRIVATE KEY") FUZZ_CHECK(key->key.publicKey.curve == Curve::SM2);
-  checkPublicKey(key->key.publicKey);
+  if (key->label == "SM2 PRIVATE KEY") FUZZ_CHECK(key->key.curve() == Curve::SM2);
+  checkPublicKey(key->key.publicKey());
 }
 
 void spki(Bytes input) {
@@ -110,8 +104,8 @@ void envelope(Bytes input) {
     FUZZ_CHECK(isOneLineMessage(key.error().message));
     return;
   }
-  FUZZ_CHECK(isValidPrivateKey(*key));
-  FUZZ_CHECK(key->publicKey == envelope->publicKey);
+  checkKey(*key);
+  FUZZ_CHECK(key->publicKey() == envelope->publicKey);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/curves.h"
+#include "export_check.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Pkcs12Key& key : file->keys) {
     if (!key.key.ec) continue;
     const ECPrivateKey& ec = *key.key.ec;
-    FUZZ_CHECK(isOnCurve(ec.publicKey.curve, ec.publicKey.x, ec.publicKey.y));
-    FUZZ_CHECK(multiplyBase(ec.publicKey.curve, ec.d) == ec.publicKey);
-    FUZZ_CHECK((key.key.kind == PrivateKeyKind::SM2) == (ec.publicKey.curve == Curve::SM2));
+    checkKey(ec);
+    FUZZ_CHECK((key.key.kind == PrivateKeyKind::SM2) == (ec.curve() == Curve::SM2));
     FUZZ_CHECK(!key.shrouded || !key.scheme.empty());
     if (key.certificate) FUZZ_CHECK(*key.certificate < file->certificates.size());
   }

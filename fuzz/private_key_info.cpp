@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool isEC = key->kind == PrivateKeyKind::SM2 || key->kind == PrivateKeyKind::EC;
   FUZZ_CHECK(isEC == key->ec.has_value());
   if (isEC) {
-    FUZZ_CHECK((key->kind == PrivateKeyKind::SM2) == (key->ec->publicKey.curve == Curve::SM2));
-    FUZZ_CHECK(multiplyBase(key->ec->publicKey.curve, key->ec->d) == key->ec->publicKey);
+    FUZZ_CHECK((key->kind == PrivateKeyKind::SM2) == (key->ec->curve() == Curve::SM2));
     checkExportsRoundTrip(*key->ec);
   }
   return 0;

@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(material->kind == file.kind);
   if (material->privateKey) {
     const ECPrivateKey& key = *material->privateKey;
-    FUZZ_CHECK(multiplyBase(key.publicKey.curve, key.d) == key.publicKey);
     checkExportsRoundTrip(key);
   }
   if (material->publicKey) FUZZ_CHECK(isOnCurve(material->publicKey->curve, material->publicKey->x, material->publicKey->y));

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto* certKey = std::get_if<ECPublicKey>(&container->certificate.publicKey);
   FUZZ_CHECK(certKey != nullptr);
-  FUZZ_CHECK(multiplyBase(Curve::SM2, container->key.d) == *certKey);
-  FUZZ_CHECK(container->key.publicKey == *certKey);
+  FUZZ_CHECK(multiplyBase(Curve::SM2, container->key.d()) == *certKey);
+  FUZZ_CHECK(container->key.publicKey() == *certKey);
   return 0;
 }

@@ -8,7 +8,7 @@ Findings cmdDerivePubKey(const Options& options) {
   if (options.keyHex.empty()) return failed(std::move(f), missingOption("请指定私钥十六进制字符串 (-k)"));
   auto bytes = hexDecode<SecureBytes>(options.keyHex);
   if (!bytes) return failed(std::move(f), wrap("无效的十六进制私钥", bytes.error()));
-  const ECPrivateKey key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*bytes));
-  f.publicKey = publicKeyFacts(key.publicKey);
+  // Any scalar: (D mod n)·G, the point at infinity for a multiple of n.
+  f.publicKey = publicKeyFacts(SM2PrivateKey::ofScalar(BigInt::fromUnsigned(*bytes)).publicKey());
   return f;
 }

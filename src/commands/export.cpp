@@ -64,7 +64,9 @@ Result<Source> sourceOfHex(const std::string& text) {
   }
   auto scalar = readScalarHex(text);
   if (!scalar) return fail(wrap("无效的十六进制私钥", scalar.error()));
-  s.privateKey = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar));
+  auto key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar));
+  if (!key) return fail(wrap("无效的十六进制私钥", key.error()));
+  s.privateKey = std::move(*key);
   s.what = "十六进制私钥";
   return s;
 }
@@ -102,7 +104,7 @@ Result<Source> sourceOfFile(const Options& options) {
 // The public key of the input: its private key's, its own, or its
 // (first) certificate's.
 std::optional<ECPublicKey> publicKeyOf(const Source& s) {
-  if (s.privateKey) return s.privateKey->publicKey;
+  if (s.privateKey) return s.privateKey->publicKey();
   if (s.publicKey) return s.publicKey;
   if (!s.certificates.empty()) {
     if (const auto* ec = std::get_if<ECPublicKey>(&s.certificates.front().publicKey)) return *ec;
@@ -196,7 +198,7 @@ void keyCertificateFirst(Source& s) {
   if (!s.privateKey) return;
   for (size_t i = 0; i < s.certificates.size(); ++i) {
     const auto* ec = std::get_if<ECPublicKey>(&s.certificates[i].publicKey);
-    if (ec != nullptr && *ec == s.privateKey->publicKey) {
+    if (ec != nullptr && *ec == s.privateKey->publicKey()) {
       std::rotate(s.certificates.begin(), s.certificates.begin() + static_cast<std::ptrdiff_t>(i),
                   s.certificates.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return;

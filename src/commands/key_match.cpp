@@ -12,14 +12,14 @@ Findings cmdKeyMatch(const Options& options) {
   if (f.keyFromHex) f.file.reset();
   auto key = privateKeyOf(options);
   if (!key) return failed(std::move(f), std::move(key.error()));
-  f.publicKey = publicKeyFacts(key->publicKey);
+  f.publicKey = publicKeyFacts(key->publicKey());
   auto cert = parseCertificate(*options.certPath);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   KeyMatchFacts match;
   match.certificateFile = *options.certPath;
   if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
     match.certificateKey = publicKeyFacts(*ec);
-    match.matches = *ec == key->publicKey;
+    match.matches = *ec == key->publicKey();
   }
   f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch(), digestsForOutput(options));
   f.negative = !match.matches;

@@ -7,7 +7,7 @@ Findings cmdKeyPrivKey(const Options& options) {
   if (options.filePath.empty()) return failed(std::move(f), missingOption("请指定 .key 文件路径 (-f)"));
   auto key = parseKeyFile(options.filePath, options.password);
   if (!key) return failed(std::move(f), std::move(key.error()));
-  PrivateKeyFacts facts = privateKeyFacts(std::move(*key));
+  PrivateKeyFacts facts = privateKeyFacts(*key);
   f.publicKey = facts.publicKey;
   f.privateKey = std::move(facts);
   return f;

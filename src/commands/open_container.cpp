@@ -9,7 +9,7 @@ Findings containerFindings(const Options& options, bool privateKey) {
   auto container = parseSM2File(options.filePath, options.password);
   if (!container) return failed(std::move(f), std::move(container.error()));
   f.certificate = certificateFacts(std::move(container->certificate), secondsSinceEpoch(), digestsForOutput(options));
-  PrivateKeyFacts key = privateKeyFacts(std::move(container->key));
+  PrivateKeyFacts key = privateKeyFacts(container->key);
   f.publicKey = key.publicKey;
   if (privateKey) f.privateKey = std::move(key);
   return f;

@@ -25,7 +25,9 @@ Findings showHex(const Options& options) {
       auto scalar = readScalarHex(options.keyHex);
       if (!scalar) return failed(std::move(f), wrap("无效的十六进制私钥", scalar.error()));
       f.hexKind = "private-key";
-      PrivateKeyFacts key = privateKeyFacts(privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar)));
+      auto made = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar));
+      if (!made) return failed(std::move(f), wrap("无效的十六进制私钥", made.error()));
+      PrivateKeyFacts key = privateKeyFacts(*made);
       f.publicKey = key.publicKey;
       f.privateKey = std::move(key);
       return f;
@@ -50,7 +52,7 @@ Result<EnvelopeFacts> envelopeFacts(const EnvelopedKey& envelope, const Options&
   }
   auto opened = openEnvelopedKey(envelope, *signing->privateKey);
   if (!opened) return fail(wrap("解开数字信封失败", opened.error()));
-  e.opened = privateKeyFacts(std::move(*opened));
+  e.opened = privateKeyFacts(*opened);
   return e;
 }
 
@@ -88,7 +90,7 @@ Findings cmdShow(const Options& options) {
   }
   if (!material->certificates.empty()) f.certificate = certificateFacts(std::move(material->certificates.front()), now);
   if (material->privateKey) {
-    PrivateKeyFacts key = privateKeyFacts(std::move(*material->privateKey));
+    PrivateKeyFacts key = privateKeyFacts(*material->privateKey);
     f.publicKey = key.publicKey;
     f.privateKey = std::move(key);
   } else if (material->publicKey) {

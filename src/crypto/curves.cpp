@@ -84,12 +84,37 @@ std::vector<uint8_t> uncompressedPoint(const ECPublicKey& key, size_t width) {
   return point;
 }
 
-ECPrivateKey privateKeyFromScalar(Curve curve, BigInt d) {
+namespace {
+
+Result<void> checkScalar(Curve curve, const BigInt& d) {
+  if (d.isNegative()) return fail("私钥标量为负数");
+  if (d.isZero()) return fail("私钥标量为 0");
+  if (!(d < curveOrder(curve))) return fail("私钥标量不小于曲线的阶 n");
+  return {};
+}
+
+}  // namespace
+
+bool isPrivateScalar(Curve curve, const BigInt& d) { return checkScalar(curve, d).has_value(); }
+
+Result<ECPrivateKey> privateKeyFromScalar(Curve curve, BigInt d) {
   d.markSecret();
-  ECPrivateKey key;
-  key.publicKey = multiplyBase(curve, d);
-  key.d = std::move(d);
-  return key;
+  if (auto ok = checkScalar(curve, d); !ok) return fail(std::move(ok.error()));
+  ECPublicKey point = multiplyBase(curve, d);
+  return ECPrivateKey(std::move(point), std::move(d));
+}
+
+SM2PrivateKey SM2PrivateKey::ofScalar(BigInt d) {
+  d.markSecret();
+  ECPublicKey point = multiplyBase(Curve::SM2, d);
+  return SM2PrivateKey(std::move(point), std::move(d));
+}
+
+SM2PrivateKey SM2PrivateKey::of(const ECPrivateKey& key) { return SM2PrivateKey(key.publicKey(), key.d()); }
+
+Result<ECPrivateKey> validPrivateKey(SM2PrivateKey key) {
+  if (auto ok = checkScalar(key.publicKey_.curve, key.d_); !ok) return fail(std::move(ok.error()));
+  return ECPrivateKey(std::move(key.publicKey_), std::move(key.d_));
 }
 
 ECPublicKey multiplyBase(Curve curve, const BigInt& scalar) {

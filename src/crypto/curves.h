@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/error.h"
 #include "crypto/bigint.h"
 
 struct ec_group_st;
@@ -34,17 +36,62 @@ bool operator==(const ECPublicKey& a, const ECPublicKey& b);
 // 04 || X || Y with each coordinate left-padded to `width` bytes (never cut).
 std::vector<uint8_t> uncompressedPoint(const ECPublicKey& key, size_t width);
 
-// A private key on a named curve: the scalar D and its public point, always
-// computed as (D mod n)·G and never read from a file. D is wiped when freed.
-struct ECPrivateKey {
-  ECPublicKey publicKey;
-  BigInt d;
-};
-// The keys the commands print are on the SM2 curve.
-using SM2PrivateKey = ECPrivateKey;
+class ECPrivateKey;
 
-// The key of scalar `d` (any size; marked secret here) on the curve.
-ECPrivateKey privateKeyFromScalar(Curve curve, BigInt d);
+// A scalar as the reports of a .sm2 container and of key-privkey show it:
+// any non-negative D with the point (D mod n)·G of the SM2 curve, the point
+// at infinity (X = Y = 0) for a multiple of n. Not a key: the commands that
+// sign, export or match keys take an ECPrivateKey (validPrivateKey). Made
+// only by its two factories, so its point is always the one D gives.
+class SM2PrivateKey {
+ public:
+  // D and (D mod n)·G on the SM2 curve, D marked secret.
+  static SM2PrivateKey ofScalar(BigInt d);
+  // A key's own scalar and point.
+  static SM2PrivateKey of(const ECPrivateKey& key);
+
+  const ECPublicKey& publicKey() const { return publicKey_; }
+  const BigInt& d() const { return d_; }
+
+ private:
+  SM2PrivateKey(ECPublicKey publicKey, BigInt d) : publicKey_(std::move(publicKey)), d_(std::move(d)) {}
+  friend Result<ECPrivateKey> validPrivateKey(SM2PrivateKey key);
+
+  ECPublicKey publicKey_;
+  BigInt d_;
+};
+
+// A private key on a named curve: a scalar D with 1 <= D <= n-1 and its
+// point D·G, computed here and never read from a file. It is made only by
+// privateKeyFromScalar (or validPrivateKey from a reading of 1.0's kind), so
+// every key the program holds is a valid one. D is wiped when freed.
+class ECPrivateKey {
+ public:
+  const ECPublicKey& publicKey() const { return publicKey_; }
+  const BigInt& d() const { return d_; }
+  Curve curve() const { return publicKey_.curve; }
+
+ private:
+  ECPrivateKey(ECPublicKey publicKey, BigInt d) : publicKey_(std::move(publicKey)), d_(std::move(d)) {}
+  friend Result<ECPrivateKey> privateKeyFromScalar(Curve curve, BigInt d);
+  friend Result<ECPrivateKey> validPrivateKey(SM2PrivateKey key);
+
+  ECPublicKey publicKey_;
+  BigInt d_;
+};
+
+// The key of scalar `d` (any size; marked secret here) on the curve, or an
+// error (kind malformed: "私钥标量为 0", "私钥标量不小于曲线的阶 n", "私钥标量为负数")
+// when D is outside [1, n-1]; a caller with words of its own for the fault
+// puts them in front.
+Result<ECPrivateKey> privateKeyFromScalar(Curve curve, BigInt d);
+
+// The key of a reading of 1.0's kind: its point is already D·G, so nothing
+// is multiplied again; privateKeyFromScalar's error for a D outside [1, n-1].
+Result<ECPrivateKey> validPrivateKey(SM2PrivateKey key);
+
+// Whether `d` is a private scalar of the curve: 1 <= d <= n-1.
+bool isPrivateScalar(Curve curve, const BigInt& d);
 
 // (scalar mod n)·G on the curve; a multiple of n gives X = Y = 0.
 ECPublicKey multiplyBase(Curve curve, const BigInt& scalar);

@@ -122,7 +122,7 @@ SecureBytes sm3Kdf(Bytes z, size_t length) {
 
 std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, const SM2Ciphertext& ciphertext) {
   using std::unexpected;
-  if (key.publicKey.curve != Curve::SM2 || key.d.mod(curveOrder(Curve::SM2)).isZero()) {
+  if (key.curve() != Curve::SM2) {
     return unexpected(SM2DecryptFault::wrongKey);
   }
   if (ciphertext.c3.size() != kFieldBytes || ciphertext.c2.empty()) return unexpected(SM2DecryptFault::wrongLength);
@@ -130,7 +130,7 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
 
   // The curve's cofactor is 1: every point of it other than infinity has order
   // n, so with d not a multiple of n, d·C1 is a finite point.
-  const auto shared = multiplyPoint(ECPublicKey{Curve::SM2, ciphertext.x1, ciphertext.y1}, key.d);
+  const auto shared = multiplyPoint(ECPublicKey{Curve::SM2, ciphertext.x1, ciphertext.y1}, key.d());
   if (!shared) return unexpected(SM2DecryptFault::pointNotOnCurve);
   SecureBytes x2y2(2 * kFieldBytes);
   putField(shared->x, x2y2.data());

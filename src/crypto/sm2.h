@@ -59,7 +59,7 @@ struct SM2Ciphertext {
 
 // Why sm2Decrypt refused a ciphertext.
 enum class SM2DecryptFault {
-  wrongKey,         // the key is not an SM2 key, or its scalar is a multiple of n
+  wrongKey,         // the key is not an SM2 key
   wrongLength,      // C3 is not 32 bytes, or C2 is empty
   tooLong,          // C2 is longer than kMaxSm2PlaintextBytes
   pointNotOnCurve,  // C1 is not a point of the SM2 curve

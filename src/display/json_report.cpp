@@ -427,8 +427,8 @@ void writeNullableString(JsonWriter& json, std::string_view memberName, const st
 
 void writePrivateKeyJson(JsonWriter& json, const PrivateKeyFacts& key) {
   json.beginObject();
-  json.member("curve", curveName(key.key.publicKey.curve));
-  json.member("d", lowerHex(key.key.d.toPadded(coordinateBytes(key.key.publicKey.curve))));
+  json.member("curve", curveName(key.publicKey.key.curve));
+  json.member("d", lowerHex(key.d.toPadded(coordinateBytes(key.publicKey.key.curve))));
   json.endObject();
 }
 
@@ -475,7 +475,7 @@ void writePkcs12(JsonWriter& json, const Pkcs12Facts& p) {
     json.member("type", keyKindCode(k.kind));
     json.name("bits");
     if (k.kind == PrivateKeyKind::RSA) json.integer(k.modulusBits);
-    else if (k.ec) json.integer(curveOrder(k.ec->key.publicKey.curve).bitLength());
+    else if (k.ec) json.integer(curveOrder(k.ec->publicKey.key.curve).bitLength());
     else json.null();
     writeNullableString(json, "friendlyName", k.friendlyName);
     writeNullableHex(json, "localKeyId", k.localKeyId);

@@ -44,8 +44,8 @@ void printSM2PublicKey(std::string& out, std::string_view label, const PublicKey
 
 void printSM2PrivateKey(std::string& out, std::string_view label, const PrivateKeyFacts& key, OutputForm form) {
   printHeading(out, label);
-  const size_t width = fieldWidth(key.key.publicKey.curve);
-  formatOutput(out, "私钥D", width == 32 ? padTo32(key.key.d) : key.key.d.toPadded(width), form);
+  const size_t width = fieldWidth(key.publicKey.key.curve);
+  formatOutput(out, "私钥D", width == 32 ? padTo32(key.d) : key.d.toPadded(width), form);
   std::string publicLabel(label);
   publicLabel += " 对应公钥";
   printSM2PublicKey(out, publicLabel, key.publicKey, form);

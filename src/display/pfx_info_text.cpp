@@ -60,7 +60,7 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
     const Pkcs12KeyFacts& key = p.keys[i];
     const std::string label = "私钥 " + std::to_string(i + 1) + " / " + std::to_string(keys);
     text += "\n=== " + label + " ===\n";
-    text += "类型: " + keyKindName(key) + (key.ec ? " (" + std::string(curveName(key.ec->key.publicKey.curve)) + ")" : "") + "\n";
+    text += "类型: " + keyKindName(key) + (key.ec ? " (" + std::string(curveName(key.ec->publicKey.key.curve)) + ")" : "") + "\n";
     printAttributes(text, key.friendlyName, key.localKeyId, form);
     text += "保护方案: " + (key.scheme.empty() ? std::string("无 (未加密)") : key.scheme) + "\n";
     if (key.certificate) {
@@ -73,7 +73,7 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
       text += "(不是椭圆曲线密钥，不显示私钥)\n";
       continue;
     }
-    formatOutput(text, "私钥D", key.ec->key.d.toPadded(fieldWidth(key.ec->key.publicKey.curve)), form);
+    formatOutput(text, "私钥D", key.ec->d.toPadded(fieldWidth(key.ec->publicKey.key.curve)), form);
     printSM2PublicKey(text, label + " 对应公钥", key.ec->publicKey, form);
   }
   cutLongLines(text);

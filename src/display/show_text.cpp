@@ -8,7 +8,7 @@ namespace {
 // The label of a key's section: the SM2 key files' as key-privkey prints it,
 // others by their curve.
 std::string privateKeyLabel(const Findings& f) {
-  const Curve curve = f.privateKey->key.publicKey.curve;
+  const Curve curve = f.privateKey->publicKey.key.curve;
   if (f.keyFromHex) return curve == Curve::SM2 ? "SM2私钥" : "私钥";
   if (curve == Curve::SM2) return "SM2私钥(从.key文件导出)";
   return "EC私钥 (" + std::string(curveName(curve)) + ")";

@@ -53,10 +53,9 @@ CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now, Ce
 
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key) { return {key, encodeSubjectPublicKeyInfo(key)}; }
 
-PrivateKeyFacts privateKeyFacts(ECPrivateKey key) {
-  PublicKeyFacts publicKey = publicKeyFacts(key.publicKey);
-  return {std::move(key), std::move(publicKey)};
-}
+PrivateKeyFacts privateKeyFacts(const ECPrivateKey& key) { return {key.d(), publicKeyFacts(key.publicKey())}; }
+
+PrivateKeyFacts privateKeyFacts(const SM2PrivateKey& key) { return {key.d(), publicKeyFacts(key.publicKey())}; }
 
 Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now) {
   Pkcs12Facts f;
@@ -76,13 +75,13 @@ Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now) {
     if (k.key.ec) {
       for (size_t i = 0; i < f.certificates.size(); ++i) {
         const auto* certKey = std::get_if<ECPublicKey>(&f.certificates[i].facts.certificate.publicKey);
-        if (certKey != nullptr && *certKey == k.key.ec->publicKey) {
+        if (certKey != nullptr && *certKey == k.key.ec->publicKey()) {
           key.certificate = i;
           key.byKey = true;
           break;
         }
       }
-      key.ec = privateKeyFacts(std::move(*k.key.ec));
+      key.ec = privateKeyFacts(*k.key.ec);
     } else if (k.match == Pkcs12KeyMatch::localKeyId) {
       key.certificate = k.certificate;
     }

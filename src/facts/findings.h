@@ -51,9 +51,10 @@ struct CertificateFacts {
   CertificateRole role = CertificateRole::none;  // SM2 keys only
 };
 
-// A private key and the facts of its public key.
+// A private scalar and the facts of its public key (a key's, or a scalar
+// of 1.0's reports, which may be zero with the point at infinity).
 struct PrivateKeyFacts {
-  ECPrivateKey key;
+  BigInt d;  // secret
   PublicKeyFacts publicKey;
 };
 
@@ -194,7 +195,8 @@ CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now,
 CertificateRole certificateRole(const ParsedCertificate& certificate);
 
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key);
-PrivateKeyFacts privateKeyFacts(ECPrivateKey key);
+PrivateKeyFacts privateKeyFacts(const ECPrivateKey& key);
+PrivateKeyFacts privateKeyFacts(const SM2PrivateKey& key);
 
 // The facts of a PKCS#12 file at `now`.
 Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now);

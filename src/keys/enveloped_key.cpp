@@ -104,7 +104,7 @@ Result<EnvelopedKey> readEnvelopedKey(Bytes file) {
 }
 
 Result<ECPrivateKey> openEnvelopedKey(const EnvelopedKey& envelope, const ECPrivateKey& signingKey) {
-  if (signingKey.publicKey.curve != Curve::SM2) {
+  if (signingKey.curve() != Curve::SM2) {
     return fail("envelope: the signing key is not an SM2 key", ErrorKind::wrongKeyType);
   }
   if (!isSm4(envelope.symmetricAlgorithm)) {
@@ -144,11 +144,9 @@ Result<ECPrivateKey> openEnvelopedKey(const EnvelopedKey& envelope, const ECPriv
   }
   BigInt d = BigInt::fromUnsigned(Bytes(*field).last(kEnvelopeScalarBytes));
   d.markSecret();
-  if (d.isZero() || !(d < curveOrder(Curve::SM2))) {
-    return malformed("envelope: the enclosed private key is not a valid SM2 scalar");
-  }
-  ECPrivateKey key = privateKeyFromScalar(Curve::SM2, std::move(d));
-  if (!(key.publicKey == envelope.publicKey)) {
+  auto key = privateKeyFromScalar(Curve::SM2, std::move(d));
+  if (!key) return malformed("envelope: the enclosed private key is not a valid SM2 scalar");
+  if (!(key->publicKey() == envelope.publicKey)) {
     return fail("envelope: the enclosed private key does not match the enclosed public key", ErrorKind::keyMismatch);
   }
   return key;

@@ -34,7 +34,7 @@ SecureBytes element(uint8_t tag, Bytes content) {
 
 // D in the curve's coordinate size; the plain copy BigInt gives is wiped.
 SecureBytes scalarOctets(const ECPrivateKey& key) {
-  std::vector<uint8_t> plain = key.d.toPadded(coordinateBytes(key.publicKey.curve));
+  std::vector<uint8_t> plain = key.d().toPadded(coordinateBytes(key.curve()));
   struct Wipe {
     std::vector<uint8_t>& bytes;
     ~Wipe() { secureWipe(bytes.data(), bytes.size()); }
@@ -44,7 +44,7 @@ SecureBytes scalarOctets(const ECPrivateKey& key) {
 
 // ECPrivateKey { version 1, privateKey, [0] curve (when `withCurve`), [1] point }.
 SecureBytes ecPrivateKey(const ECPrivateKey& key, bool withCurve) {
-  const Curve curve = key.publicKey.curve;
+  const Curve curve = key.curve();
   der::Writer version;
   version.add(der::kInteger, std::vector<uint8_t>{1});
   der::Writer publicParts;
@@ -52,7 +52,7 @@ SecureBytes ecPrivateKey(const ECPrivateKey& key, bool withCurve) {
     publicParts.addConstructed(der::contextConstructed(0), [&](der::Writer& w) { w.addOid(curveOid(curve)); });
   }
   publicParts.addConstructed(der::contextConstructed(1), [&](der::Writer& w) {
-    w.addBitString(uncompressedPoint(key.publicKey, coordinateBytes(curve)));
+    w.addBitString(uncompressedPoint(key.publicKey(), coordinateBytes(curve)));
   });
 
   SecureBytes body(version.bytes().begin(), version.bytes().end());
@@ -68,7 +68,7 @@ SecureBytes encodePrivateKeyInfo(const ECPrivateKey& key) {
   head.add(der::kInteger, std::vector<uint8_t>{0});
   head.addConstructed(der::kSequence, [&](der::Writer& algorithm) {
     algorithm.addOid(oids::kEcPublicKey);
-    algorithm.addOid(curveOid(key.publicKey.curve));
+    algorithm.addOid(curveOid(key.curve()));
   });
   SecureBytes body(head.bytes().begin(), head.bytes().end());
   append(body, element(der::kOctetString, ecPrivateKey(key, false)));

@@ -14,6 +14,8 @@ constexpr std::string_view kECForm = "readECPrivateKey";
 constexpr std::string_view kPKCS1Form = "readPKCS1PrivateKey";  // each names a function of this file
 constexpr std::string_view kPKCS8Form = "readPrivateKeyInfo";
 
+constexpr std::string_view kInvalidScalar = "x509: invalid elliptic curve private key value";
+
 std::unexpected<Error> wrongFormat(std::string_view operation) {
   return fail("x509: failed to parse private key (use " + std::string(operation) + " instead for this key format)");
 }
@@ -108,32 +110,63 @@ Result<PrivateKey> readCurve25519Key(const PrivateKeyInfoFields& f, PrivateKeyKi
   return PrivateKey{kind, std::nullopt};
 }
 
-Result<PrivateKey> readEcKey(const PrivateKeyInfoFields& f) {
+// What a PrivateKeyInfo holds before its scalar is made a key: the scalar
+// of an elliptic-curve key (D < n, zero not refused yet) and the words in
+// front of its faults.
+struct InfoContents {
+  PrivateKeyKind kind = PrivateKeyKind::EC;
+  std::optional<ECScalar> scalar;
+  std::string_view ecPrefix;
+  int modulusBits = 0;
+};
+
+Result<InfoContents> readEcKey(const PrivateKeyInfoFields& f) {
   const bool sm2Oid = f.algorithm.oid == oids::kSm2;
-  auto ec = readECPrivateKey(f.privateKey, der::parametersOid(f.algorithm.parameters));
-  if (!ec) {
-    return std::unexpected(wrap(sm2Oid ? "x509: failed to parse SM2 private key embedded in PKCS#8"
-                                       : "x509: failed to parse EC private key embedded in PKCS#8",
-                                ec.error()));
-  }
-  const bool onSm2 = ec->publicKey.curve == Curve::SM2;
+  const std::string_view prefix =
+      sm2Oid ? "x509: failed to parse SM2 private key embedded in PKCS#8" : "x509: failed to parse EC private key embedded in PKCS#8";
+  auto ec = readECPrivateKeyScalar(f.privateKey, der::parametersOid(f.algorithm.parameters));
+  if (!ec) return std::unexpected(wrap(prefix, ec.error()));
+  const bool onSm2 = ec->curve == Curve::SM2;
   if (sm2Oid && !onSm2) return fail("x509: unsupported SM2 curve");
-  return PrivateKey{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec)};
+  return InfoContents{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec), prefix};
 }
 
-// The plain PrivateKeyInfo bytes of the file: decrypted first under a
-// non-empty password.
-Result<PrivateKey> readKey(Bytes input, const std::string& password) {
-  if (password.empty()) return readPrivateKeyInfo(input);
+Result<InfoContents> readInfo(Bytes der) {
+  der::Status status;
+  der::Reader in(der, status);
+  const PrivateKeyInfoFields f = readPkcs8Fields(in);
+  if (status.failed()) return wrongFormatOr(der, readSec1Fields, kECForm, status.message());
+  const std::string& algorithm = f.algorithm.oid;
+  if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
+  const auto other = [](Result<PrivateKey> key) -> Result<InfoContents> {
+    if (!key) return std::unexpected(std::move(key.error()));
+    return InfoContents{key->kind, std::nullopt, {}, key->modulusBits};
+  };
+  if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return other(readSm9Key(f));
+  if (algorithm == oids::kRsaEncryption) {
+    auto rsa = readPKCS1PrivateKey(f.privateKey);
+    if (!rsa) return fail(wrap("x509: failed to parse RSA private key embedded in PKCS#8", rsa.error()));
+    return InfoContents{PrivateKeyKind::RSA, std::nullopt, {}, rsa->modulusBits};
+  }
+  if (algorithm == oids::kEd25519) return other(readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519"));
+  if (algorithm == oids::kX25519) return other(readCurve25519Key(f, PrivateKeyKind::X25519, "X25519"));
+  return fail("x509: PKCS#8 wrapping contained private key with unknown algorithm: " + algorithm,
+              ErrorKind::unsupported);
+}
+
+// The plain PrivateKeyInfo of the file, decrypted first under a non-empty
+// password.
+Result<InfoContents> readKey(Bytes input, const std::string& password) {
+  if (password.empty()) return readInfo(input);
   const SecureBytes pass(password.begin(), password.end());
   auto plain = decryptPrivateKeyInfo(input, pass);
   if (!plain) return std::unexpected(plain.error());
-  return readPrivateKeyInfo(*plain);
+  return readInfo(*plain);
 }
 
 }  // namespace
 
-Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint) {
+Result<ECScalar> readECPrivateKeyScalar(Bytes der, const std::optional<std::string>& curveHint) {
   der::Status status;
   der::Reader in(der, status);
   const ECPrivateKeyFields f = readSec1Fields(in);
@@ -146,8 +179,16 @@ Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string
   if (!curve) return fail("x509: unknown elliptic curve", ErrorKind::unsupported);
   BigInt d = BigInt::fromUnsigned(f.privateKey);
   d.markSecret();
-  if (!(d < curveOrder(*curve))) return fail("x509: invalid elliptic curve private key value");
-  return privateKeyFromScalar(*curve, std::move(d));
+  if (!(d < curveOrder(*curve))) return fail(std::string(kInvalidScalar));
+  return ECScalar{*curve, std::move(d)};
+}
+
+Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint) {
+  auto scalar = readECPrivateKeyScalar(der, curveHint);
+  if (!scalar) return std::unexpected(std::move(scalar.error()));
+  auto key = privateKeyFromScalar(scalar->curve, std::move(scalar->d));
+  if (!key) return fail(std::string(kInvalidScalar));
+  return std::move(*key);
 }
 
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {
@@ -159,22 +200,15 @@ Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {
 }
 
 Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
-  der::Status status;
-  der::Reader in(der, status);
-  const PrivateKeyInfoFields f = readPkcs8Fields(in);
-  if (status.failed()) return wrongFormatOr(der, readSec1Fields, kECForm, status.message());
-  const std::string& algorithm = f.algorithm.oid;
-  if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
-  if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return readSm9Key(f);
-  if (algorithm == oids::kRsaEncryption) {
-    auto rsa = readPKCS1PrivateKey(f.privateKey);
-    if (!rsa) return fail(wrap("x509: failed to parse RSA private key embedded in PKCS#8", rsa.error()));
-    return PrivateKey{PrivateKeyKind::RSA, std::nullopt, rsa->modulusBits};
+  auto read = readInfo(der);
+  if (!read) return std::unexpected(std::move(read.error()));
+  PrivateKey key{read->kind, std::nullopt, read->modulusBits};
+  if (read->scalar) {
+    auto ec = privateKeyFromScalar(read->scalar->curve, std::move(read->scalar->d));
+    if (!ec) return fail(wrap(read->ecPrefix, Error{std::string(kInvalidScalar)}));
+    key.ec = std::move(*ec);
   }
-  if (algorithm == oids::kEd25519) return readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519");
-  if (algorithm == oids::kX25519) return readCurve25519Key(f, PrivateKeyKind::X25519, "X25519");
-  return fail("x509: PKCS#8 wrapping contained private key with unknown algorithm: " + algorithm,
-              ErrorKind::unsupported);
+  return key;
 }
 
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password) {
@@ -186,5 +220,6 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
   if (key->kind != PrivateKeyKind::SM2) {
     return fail(wrap("解析私钥文件失败", Error{"pkcs8: unexpected key type", ErrorKind::wrongKeyType}));
   }
-  return std::move(*key->ec);
+  // The reports of this command show D = 0 too, with the point at infinity.
+  return SM2PrivateKey::ofScalar(std::move(key->scalar->d));
 }

@@ -33,12 +33,22 @@ struct RSAPrivateKeyFacts {
   int modulusBits = 0;
 };
 
+// An elliptic-curve scalar as a key file holds it, before it is made a key:
+// its curve and D, below the curve's order n (zero is not refused here).
+struct ECScalar {
+  Curve curve = Curve::SM2;
+  BigInt d;  // secret
+};
+
 // Reads the file and returns its SM2 private key; every other key is refused.
+// D = 0 is read too (the point at infinity), as key-privkey shows it.
 // A non-empty password means the file is encrypted; an empty one, plain.
 // Errors carry "读取文件失败: " or "解析私钥文件失败: " in front.
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password);
 
-// A PKCS#8 PrivateKeyInfo of any algorithm this reader knows. A SEC 1 or
+// A PKCS#8 PrivateKeyInfo of any algorithm this reader knows; an
+// elliptic-curve key's D must be in [1, n-1] ("x509: invalid elliptic curve
+// private key value" behind the SM2 or EC words). A SEC 1 or
 // PKCS#1 key in its place is named: "x509: failed to parse private key (use
 // readECPrivateKey instead for this key format)".
 Result<PrivateKey> readPrivateKeyInfo(Bytes der);
@@ -48,5 +58,9 @@ Result<PrivateKey> readPrivateKeyInfo(Bytes der);
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der);
 
 // A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's
-// own [0]. D must be below the curve order.
+// own [0]. D must be in [1, n-1]: "x509: invalid elliptic curve private key
+// value" otherwise.
 Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint);
+
+// The same structure's scalar, D < n; zero is not refused.
+Result<ECScalar> readECPrivateKeyScalar(Bytes der, const std::optional<std::string>& curveHint);

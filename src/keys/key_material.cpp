@@ -70,7 +70,9 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::optio
       const SecureBytes pass(text.begin(), text.end());
       auto container = openSM2Container(pass, file.items.front());
       if (!container) return framed("解析SM2文件失败", container.error(), ErrorKind::malformedContainer);
-      m.privateKey = std::move(container->key);
+      auto key = validPrivateKey(std::move(container->key));
+      if (!key) return framed("解析SM2文件失败", wrap("容器中的私钥无效", key.error()), ErrorKind::malformedContainer);
+      m.privateKey = std::move(*key);
       m.certificates.push_back(std::move(container->certificate));
       return m;
     }

@@ -100,7 +100,7 @@ struct Part {
 
 bool sameEcKey(const CertificatePublicKey& certificate, const PrivateKey& key) {
   const auto* point = std::get_if<ECPublicKey>(&certificate);
-  return point != nullptr && key.ec && *point == key.ec->publicKey;
+  return point != nullptr && key.ec && *point == key.ec->publicKey();
 }
 
 class PfxReader {

@@ -21,7 +21,6 @@ constexpr std::array<std::string_view, 2> kParameterLabels = {"EC PARAMETERS", "
 constexpr std::string_view kSm2KeyLabel = "SM2 PRIVATE KEY";
 
 constexpr std::string_view kDecryptionError = "sec1: decryption error, please verify the password and try again";
-constexpr std::string_view kInvalidScalar = "x509: invalid elliptic curve private key value";
 
 std::unexpected<Error> malformed(std::string message) { return fail(std::move(message), ErrorKind::malformedKey); }
 
@@ -229,14 +228,14 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
     return fail("sec1: explicit curve parameters are not supported", ErrorKind::unsupported);
   }
 
-  Sec1Key out;
+  bool curveFromParameters = false;
   std::optional<std::string> hint;
   if (input.parameters) {
     auto named = parametersBlockCurve(*input.parameters);
     if (!named) return std::unexpected(std::move(named.error()));
     if (!f.parameters) {
       hint = std::move(*named);
-      out.curveFromParameters = true;
+      curveFromParameters = true;
     } else if (f.parameters->tag == der::kOid) {
       der::Status s;
       if (der::Reader(f.parameters->encoding, s).oid() != *named && s.ok()) {
@@ -247,20 +246,20 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
 
   auto key = readECPrivateKey(der, hint);
   if (!key) return fail(std::move(key.error()).within(ErrorKind::malformedKey));
-  if (key->d.isZero()) return malformed(std::string(kInvalidScalar));
-  if (input.label == kSm2KeyLabel && key->publicKey.curve != Curve::SM2) return malformed("x509: unsupported SM2 curve");
+  if (input.label == kSm2KeyLabel && key->publicKey().curve != Curve::SM2) return malformed("x509: unsupported SM2 curve");
   if (f.publicKey) {
-    const auto stored = f.publicKey->unusedBits == 0 ? decodePoint(key->publicKey.curve, f.publicKey->bytes) : std::nullopt;
+    const auto stored = f.publicKey->unusedBits == 0 ? decodePoint(key->curve(), f.publicKey->bytes) : std::nullopt;
     if (!stored) return malformed("sec1: invalid stored public key");
-    if (!(*stored == key->publicKey)) {
+    if (!(*stored == key->publicKey())) {
       return fail("sec1: the stored public key does not match the private key", ErrorKind::keyMismatch);
     }
-    out.publicKeyStored = true;
   }
-  out.key = std::move(*key);
-  out.form = input.form;
-  out.label = input.label;
-  return out;
+  return Sec1Key{.key = std::move(*key),
+                 .form = input.form,
+                 .label = input.label,
+                 .curveFromParameters = curveFromParameters,
+                 .publicKeyStored = f.publicKey.has_value(),
+                 .encryption = {}};
 }
 
 }  // namespace

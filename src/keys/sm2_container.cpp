@@ -98,16 +98,14 @@ Result<SM2Container> openSM2Container(Bytes password, Bytes container) {
   auto d = unsealScalar(password, layout.ciphertext);
   if (!d) return std::unexpected(d.error());
 
-  SM2Container out;
-  out.key = privateKeyFromScalar(Curve::SM2, std::move(*d));
+  SM2PrivateKey key = SM2PrivateKey::ofScalar(std::move(*d));
   auto cert = decodeCertificate(layout.certificate);
   if (!cert) return std::unexpected(cert.error());
   const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
-  if (certKey == nullptr || !(*certKey == out.key.publicKey)) {
+  if (certKey == nullptr || !(*certKey == key.publicKey())) {
     return fail("cfca: public key and private key do not match", ErrorKind::keyMismatch);
   }
-  out.certificate = std::move(*cert);
-  return out;
+  return SM2Container{std::move(key), std::move(*cert)};
 }
 
 std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) { return decodeFile(std::move(file), true).der; }

@@ -54,7 +54,7 @@ TEST(EnvelopedKey, OpensEnvelopesSealedByOpenSsl) {
   auto sec1 = readSec1Key(readFixture("signing-key-sec1.pem"));
   ASSERT_TRUE(sec1.has_value()) << sec1.error().message;
   const ECPrivateKey signingKeys[] = {pkcs8Fixture("signing-key.pem"), sec1->key};
-  EXPECT_EQ(tohex(signingKeys[0].d.toPadded(32)), kD);
+  EXPECT_EQ(tohex(signingKeys[0].d().toPadded(32)), kD);
 
   const struct {
     const char* file;
@@ -71,12 +71,12 @@ TEST(EnvelopedKey, OpensEnvelopesSealedByOpenSsl) {
     ASSERT_TRUE(envelope.has_value()) << row.file << ": " << envelope.error().message;
     EXPECT_EQ(envelope->form, row.form) << row.file;
     EXPECT_EQ(envelope->symmetricAlgorithm, row.algorithm) << row.file;
-    EXPECT_EQ(envelope->publicKey, enclosed.publicKey) << row.file;
+    EXPECT_EQ(envelope->publicKey, enclosed.publicKey()) << row.file;
     for (const ECPrivateKey& signingKey : signingKeys) {
       auto key = openEnvelopedKey(*envelope, signingKey);
       ASSERT_TRUE(key.has_value()) << row.file << ": " << key.error().message;
-      EXPECT_EQ(key->d, enclosed.d) << row.file;
-      EXPECT_EQ(key->publicKey, enclosed.publicKey) << row.file;
+      EXPECT_EQ(key->d(), enclosed.d()) << row.file;
+      EXPECT_EQ(key->publicKey(), enclosed.publicKey()) << row.file;
     }
   }
 }
@@ -118,7 +118,7 @@ ECPrivateKey signingKey() {
   Bytes bytes(32);
   BN_bn2binpad(d, bytes.data(), 32);
   BN_clear_free(d);
-  return privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(bytes));
+  return privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(bytes)).value();
 }
 
 // OpenSSL's SM2 encryption to the signing key: the DER SM2Cipher.
@@ -190,8 +190,8 @@ void check(const Row& row) {
     return;
   }
   ASSERT_TRUE(key.has_value()) << row.name << ": " << key.error().message;
-  EXPECT_EQ(tohex(key->d.toPadded(32)), kD) << row.name;
-  EXPECT_EQ(key->publicKey, multiplyBase(Curve::SM2, key->d)) << row.name;
+  EXPECT_EQ(tohex(key->d().toPadded(32)), kD) << row.name;
+  EXPECT_EQ(key->publicKey(), multiplyBase(Curve::SM2, key->d())) << row.name;
 }
 
 TEST(EnvelopedKey, ReadingOneFieldBrokenPerRow) {
@@ -272,7 +272,7 @@ TEST(EnvelopedKey, OpeningOneFieldBrokenPerRow) {
 
   auto envelope = readEnvelopedKey(build({}));
   ASSERT_TRUE(envelope.has_value()) << envelope.error().message;
-  const ECPrivateKey p256 = privateKeyFromScalar(Curve::P256, BigInt::fromUnsigned(unhex(kD)));
+  const ECPrivateKey p256 = privateKeyFromScalar(Curve::P256, BigInt::fromUnsigned(unhex(kD))).value();
   auto key = openEnvelopedKey(*envelope, p256);
   ASSERT_FALSE(key.has_value());
   EXPECT_EQ(key.error().message, "envelope: the signing key is not an SM2 key");

@@ -124,7 +124,7 @@ std::vector<KeyCase> keyCases() {
   return cases;
 }
 
-ECPrivateKey ourKey(const KeyCase& c) { return privateKeyFromScalar(c.curve.curve, BigInt::fromUnsigned(c.d)); }
+ECPrivateKey ourKey(const KeyCase& c) { return privateKeyFromScalar(c.curve.curve, BigInt::fromUnsigned(c.d)).value(); }
 
 TEST(KeyEncoding, BytesAreOpenSsls) {
   for (const KeyCase& c : keyCases()) {
@@ -146,21 +146,21 @@ TEST(KeyEncoding, TavrikReadsBothFormsBack) {
     ASSERT_TRUE(info.has_value()) << c.name << ": " << info.error().message;
     EXPECT_EQ(info->kind, sm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC) << c.name;
     ASSERT_TRUE(info->ec) << c.name;
-    EXPECT_EQ(info->ec->d, key.d) << c.name;
-    EXPECT_EQ(info->ec->publicKey, key.publicKey) << c.name;
+    EXPECT_EQ(info->ec->d(), key.d()) << c.name;
+    EXPECT_EQ(info->ec->publicKey(), key.publicKey()) << c.name;
 
     const std::vector<uint8_t> sec1 = plain(encodeECPrivateKey(key));
     auto ec = readECPrivateKey(sec1, std::nullopt);
     ASSERT_TRUE(ec.has_value()) << c.name << ": " << ec.error().message;
-    EXPECT_EQ(ec->d, key.d) << c.name;
-    EXPECT_EQ(ec->publicKey, key.publicKey) << c.name;
+    EXPECT_EQ(ec->d(), key.d()) << c.name;
+    EXPECT_EQ(ec->publicKey(), key.publicKey()) << c.name;
 
     // The key-file reader reads it whole and checks the stored point.
     auto file = readSec1Key(sec1);
     ASSERT_TRUE(file.has_value()) << c.name << ": " << file.error().message;
     EXPECT_TRUE(file->publicKeyStored) << c.name;
     EXPECT_FALSE(file->curveFromParameters) << c.name;
-    EXPECT_EQ(file->key.d, key.d) << c.name;
+    EXPECT_EQ(file->key.d(), key.d()) << c.name;
   }
 }
 

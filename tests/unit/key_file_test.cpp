@@ -111,8 +111,8 @@ TEST(ReadPrivateKeyInfo, OneFieldBrokenPerRow) {
     ASSERT_TRUE(key.has_value()) << row.name << ": " << key.error().message;
     EXPECT_EQ(key->kind, PrivateKeyKind::SM2) << row.name;
     ASSERT_TRUE(key->ec.has_value()) << row.name;
-    EXPECT_EQ(tohex(key->ec->d.toPadded(32)), kD) << row.name;
-    EXPECT_EQ(key->ec->publicKey, multiplyBase(Curve::SM2, key->ec->d)) << row.name;
+    EXPECT_EQ(tohex(key->ec->d().toPadded(32)), kD) << row.name;
+    EXPECT_EQ(key->ec->publicKey(), multiplyBase(Curve::SM2, key->ec->d())) << row.name;
   }
 }
 

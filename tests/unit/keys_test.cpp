@@ -87,13 +87,11 @@ TEST(PrintSM2PublicKey, WidthFollowsTheCurve) {
 }
 
 TEST(PrintSM2PrivateKey, PrivateThenPublicSection) {
-  SM2PrivateKey key;
-  key.d = num("01");
-  key.publicKey = multiplyBase(Curve::SM2, key.d);
+  const SM2PrivateKey key = SM2PrivateKey::ofScalar(num("01"));
   std::string out;
   printSM2PrivateKey(out, "SM2私钥", privateKeyFacts(key), outputFormOf("raw"));
   std::string pub;
-  printSM2PublicKey(pub, "SM2私钥 对应公钥", publicKeyFacts(key.publicKey), outputFormOf("raw"));
+  printSM2PublicKey(pub, "SM2私钥 对应公钥", publicKeyFacts(key.publicKey()), outputFormOf("raw"));
   EXPECT_EQ(out, "\n=== SM2私钥 ===\n私钥D (RAW): " + std::string(62, '0') + "01\n" + pub);
 }
 
@@ -102,7 +100,7 @@ TEST(PrintSM2PrivateKey, PrivateThenPublicSection) {
 TEST(PrintSM2PrivateKey, ScalarFieldFollowsTheCurve) {
   for (auto [curve, digits] : {std::pair{Curve::P224, 64}, {Curve::SM2, 64}, {Curve::P384, 96}, {Curve::P521, 132}}) {
     std::string out;
-    printSM2PrivateKey(out, "K", privateKeyFacts(privateKeyFromScalar(curve, num("07"))), outputFormOf("hex"));
+    printSM2PrivateKey(out, "K", privateKeyFacts(privateKeyFromScalar(curve, num("07")).value()), outputFormOf("hex"));
     const std::string line = out.substr(out.find("私钥D (HEX): ") + std::string("私钥D (HEX): ").size());
     EXPECT_EQ(line.substr(0, line.find('\n')), std::string(static_cast<size_t>(digits) - 2, '0') + "07");
   }

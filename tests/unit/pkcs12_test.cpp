@@ -75,7 +75,7 @@ std::string orDash(const std::optional<std::vector<uint8_t>>& b) { return b ? to
 
 std::vector<std::string> publicParts(const PrivateKey& key) {
   if (key.ec) {
-    const ECPublicKey& p = key.ec->publicKey;
+    const ECPublicKey& p = key.ec->publicKey();
     return {"ec", std::string(curveOid(p.curve)), tohex(uncompressedPoint(p, coordinateBytes(p.curve)))};
   }
   if (key.kind == PrivateKeyKind::RSA) return {"rsa", std::to_string(key.modulusBits)};

@@ -39,7 +39,7 @@ Der readFile(const std::string& path) {
 // The sample key and its certificate; two unrelated certificates as a chain.
 ECPrivateKey sampleKey() {
   return privateKeyFromScalar(
-      Curve::SM2, BigInt::fromUnsigned(unhex("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9")));
+      Curve::SM2, BigInt::fromUnsigned(unhex("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9"))).value();
 }
 Der sampleCertificate() { return readFile("../../cert/890000001.der"); }
 std::vector<Der> chain() { return {readFile("certs/sm2.der"), readFile("certs/rsa.der")}; }
@@ -105,7 +105,7 @@ std::vector<ContentCase> contentCases() {
       {"key and its certificate", sampleKey(), {sampleCertificate()}},
       {"key, certificate and chain", sampleKey(), withChain},
       {"SM2 key alone", sampleKey(), {}},
-      {"P-384 key alone", privateKeyFromScalar(Curve::P384, BigInt::fromUint64(0x0123456789abcdefULL)), {}},
+      {"P-384 key alone", privateKeyFromScalar(Curve::P384, BigInt::fromUint64(0x0123456789abcdefULL)).value(), {}},
   };
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 std::vector<uint8_t> sampleKeyInfo() {
   const SecureBytes info = encodePrivateKeyInfo(privateKeyFromScalar(
-      Curve::SM2, BigInt::fromUnsigned(unhex("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9"))));
+      Curve::SM2, BigInt::fromUnsigned(unhex("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9"))).value());
   return std::vector<uint8_t>(info.begin(), info.end());
 }
 

@@ -70,9 +70,9 @@ TEST(ReadSec1Key, ReadsWhatOpenSslReads) {
     const Bytes file = readFixture(name);
     auto key = readSec1Key(file, isEncrypted(file) ? asBytes(kPassword) : Bytes{});
     ASSERT_TRUE(key.has_value()) << name << ": " << key.error().message;
-    EXPECT_EQ(key->key.publicKey.curve, name.starts_with("p256") ? Curve::P256 : Curve::SM2) << name;
-    EXPECT_EQ(tohex(key->key.d.toPadded(32)), values.d) << name;
-    EXPECT_EQ(pointHex(key->key.publicKey), values.point) << name;
+    EXPECT_EQ(key->key.publicKey().curve, name.starts_with("p256") ? Curve::P256 : Curve::SM2) << name;
+    EXPECT_EQ(tohex(key->key.d().toPadded(32)), values.d) << name;
+    EXPECT_EQ(pointHex(key->key.publicKey()), values.point) << name;
   }
 }
 
@@ -223,8 +223,8 @@ TEST(ReadSec1Key, OneFieldBrokenPerRow) {
       continue;
     }
     ASSERT_TRUE(key.has_value()) << row.name << ": " << key.error().message;
-    EXPECT_EQ(tohex(key->key.d.toPadded(32)), kD) << row.name;
-    EXPECT_EQ(key->key.publicKey, point) << row.name;
+    EXPECT_EQ(tohex(key->key.d().toPadded(32)), kD) << row.name;
+    EXPECT_EQ(key->key.publicKey(), point) << row.name;
   }
 }
 
@@ -279,9 +279,9 @@ TEST(ReadSec1Key, PemBlocksAroundTheKey) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << row.name << ": " << got.error().message;
-    EXPECT_EQ(tohex(got->key.d.toPadded(32)), kD) << row.name;
+    EXPECT_EQ(tohex(got->key.d().toPadded(32)), kD) << row.name;
     EXPECT_TRUE(got->curveFromParameters) << row.name;
-    EXPECT_EQ(got->key.publicKey.curve, Curve::SM2) << row.name;
+    EXPECT_EQ(got->key.publicKey().curve, Curve::SM2) << row.name;
   }
 }
 

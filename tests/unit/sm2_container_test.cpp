@@ -114,8 +114,8 @@ TEST(OpenSM2Container, OneFieldBrokenPerRow) {
       continue;
     }
     ASSERT_TRUE(opened.has_value()) << row.name << ": " << opened.error().message;
-    EXPECT_EQ(tohex(opened->key.d.toPadded(32)), kD) << row.name;
-    EXPECT_EQ(std::get<ECPublicKey>(opened->certificate.publicKey), opened->key.publicKey) << row.name;
+    EXPECT_EQ(tohex(opened->key.d().toPadded(32)), kD) << row.name;
+    EXPECT_EQ(std::get<ECPublicKey>(opened->certificate.publicKey), opened->key.publicKey()) << row.name;
   }
 }
 

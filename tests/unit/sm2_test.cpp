@@ -64,7 +64,7 @@ ECPrivateKey privateOf(EVP_PKEY* key) {
   Buffer bytes(32);
   BN_bn2binpad(d, bytes.data(), 32);
   BN_clear_free(d);
-  return privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(bytes));
+  return privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(bytes)).value();
 }
 
 // OpenSSL's SM2 signature (DER r, s) of the message with SM3 under the identifier.
@@ -120,7 +120,7 @@ TEST(Sm2Za, KnownAnswers) {
   const ECPublicKey sample = pointFromHex(
       "04e7d5e8e81f50dbf16de42e3714833152f269a0851720e0ad7c2788d8bb52bd07"
       "057c8da7857bbc0b8463c9a80096040a804bf5c25c93776f33120d6288c6523c");
-  ASSERT_EQ(privateKeyFromScalar(Curve::SM2, num(kSampleD)).publicKey, sample);
+  ASSERT_EQ(privateKeyFromScalar(Curve::SM2, num(kSampleD))->publicKey(), sample);
   // tests/cli/known_key.h
   const ECPublicKey known = pointFromHex(
       "04D09A8C0C30EB99DCEC8491D752752DF19063730BF98F2008FCD7768FBB777F1F"
@@ -283,7 +283,7 @@ TEST(Sm3Kdf, CounterBlocksFromOne) {
 TEST(Sm2Decrypt, OpensOpenSslCiphertexts) {
   const PKey key = newSm2Key();
   const ECPrivateKey priv = privateOf(key.get());
-  ASSERT_EQ(priv.publicKey, publicOf(key.get()));
+  ASSERT_EQ(priv.publicKey(), publicOf(key.get()));
   for (const size_t length : {size_t{1}, size_t{16}, size_t{32}, size_t{33}, size_t{100}, kMaxSm2PlaintextBytes}) {
     Buffer message(length);
     for (size_t i = 0; i < length; ++i) message[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -321,8 +321,7 @@ TEST(Sm2Decrypt, Faults) {
   SM2Ciphertext infinity = good;
   infinity.x1 = BigInt();
   infinity.y1 = BigInt();
-  const ECPrivateKey p256Key = privateKeyFromScalar(Curve::P256, priv.d);
-  const ECPrivateKey zeroKey = privateKeyFromScalar(Curve::SM2, curveOrder(Curve::SM2));
+  const ECPrivateKey p256Key = privateKeyFromScalar(Curve::P256, priv.d()).value();
 
   const struct {
     const char* name;
@@ -340,7 +339,6 @@ TEST(Sm2Decrypt, Faults) {
       {"C2 empty", &priv, with(c3, none), SM2DecryptFault::wrongLength},
       {"C2 above the limit", &priv, with(c3, c2TooLong), SM2DecryptFault::tooLong},
       {"a P-256 key", &p256Key, good, SM2DecryptFault::wrongKey},
-      {"scalar n", &zeroKey, good, SM2DecryptFault::wrongKey},
   };
   for (const auto& c : cases) {
     const auto opened = sm2Decrypt(*c.key, c.ciphertext);
