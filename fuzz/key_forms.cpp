@@ -14,6 +14,7 @@
 #include "export_check.h"
 #include "fuzz_check.h"
 #include "keys/enveloped_key.h"
+#include "keys/key_hex.h"
 #include "keys/public_key_input.h"
 #include "keys/sec1_file.h"
 #include "text/hex.h"
@@ -38,7 +39,8 @@ void checkHexForms(const ECPublicKey& key) {
     auto back = readPublicKeyHex(text);
     FUZZ_CHECK(back.has_value());
     FUZZ_CHECK(*back == key);
-    FUZZ_CHECK(classifyKeyHex(text) == KeyHexKind::publicKey);
+    auto typed = readKeyHex(text);
+    FUZZ_CHECK(typed.has_value() && std::holds_alternative<ECPublicKey>(*typed));
   }
 }
 
@@ -76,18 +78,25 @@ void spki(Bytes input) {
   checkPublicKey(key->key);
 }
 
+// Typed hex is a point on the SM2 curve, a key with D in [1, n-1], or an
+// error; a point only when readPublicKeyHex reads it too.
 void hexText(Bytes input) {
   const std::string_view text = asText(input);
-  auto key = readPublicKeyHex(text);
-  const KeyHexKind kind = classifyKeyHex(text);
-  FUZZ_CHECK(key.has_value() == (kind == KeyHexKind::publicKey));
-  FUZZ_CHECK(readScalarHex(text).has_value() == (kind != KeyHexKind::invalid));
-  if (!key) {
-    FUZZ_CHECK(isOneLineMessage(key.error().message));
+  auto typed = readKeyHex(text);
+  if (!typed) {
+    FUZZ_CHECK(isOneLineMessage(typed.error().message));
     return;
   }
-  FUZZ_CHECK(key->curve == Curve::SM2);
-  checkPublicKey(*key);
+  if (const auto* key = std::get_if<ECPrivateKey>(&*typed)) {
+    FUZZ_CHECK(key->curve() == Curve::SM2);
+    checkKey(*key);
+    return;
+  }
+  const ECPublicKey& point = std::get<ECPublicKey>(*typed);
+  auto alone = readPublicKeyHex(text);
+  FUZZ_CHECK(alone.has_value() && *alone == point);
+  FUZZ_CHECK(point.curve == Curve::SM2);
+  checkPublicKey(point);
 }
 
 void envelope(Bytes input) {

@@ -21,16 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(bundle == (file.items.size() > 1));
   if (!bundle && file.kind != MaterialKind::ecPrivateKey) FUZZ_CHECK(recogniseDer(file.items[0]) == file.kind);
   if (file.kind == MaterialKind::unknown) return 0;
-  auto material = openKeyMaterial(file, std::string("739058"));
+  const std::string password = "739058";
+  auto material = openKeyMaterial(file, &password);
   if (file.kind == MaterialKind::certificate) FUZZ_CHECK(material.has_value() == decodeCertificate(file.items[0]).has_value());
   if (!material) {
     FUZZ_CHECK(isOneLineMessage(material.error().message));
     return 0;
   }
   FUZZ_CHECK(material->kind == file.kind);
-  if (material->privateKey) {
-    const ECPrivateKey& key = *material->privateKey;
-    checkExportsRoundTrip(key);
+  for (const HeldKey& held : material->keys) {
+    checkExportsRoundTrip(held.key);
+    if (held.certificate) {
+      FUZZ_CHECK(*held.certificate < material->certificates.size());
+      FUZZ_CHECK(std::get<ECPublicKey>(material->certificates[*held.certificate].publicKey) == held.key.publicKey());
+    }
   }
   if (material->publicKey) FUZZ_CHECK(isOnCurve(material->publicKey->curve, material->publicKey->x, material->publicKey->y));
   return 0;

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/key_sources.h"
+#include "display/names.h"
 #include "crypto/sm2.h"
 #include "os/clock.h"
 #include "x509/name_match.h"
@@ -53,6 +54,7 @@ PathLink checkLink(const ParsedCertificate& child, const ParsedCertificate& issu
   link.signatureValid = check == SignatureCheck::valid;
   link.signatureSupported = check != SignatureCheck::unsupported;
   if (!link.signatureValid && signatureSchemeOf(child).kind == SignatureKind::sm2WithSm3) {
+    // Only after a failure: what the signature verifies with instead.
     link.validWithDefaultId =
         checkCertificateSignature(child, issuer.publicKey, asBytes(kDefaultSm2Id)) == SignatureCheck::valid;
     link.validWithEmptyId = checkCertificateSignature(child, issuer.publicKey, {}) == SignatureCheck::valid;
@@ -64,13 +66,13 @@ PathLink checkLink(const ParsedCertificate& child, const ParsedCertificate& issu
 }
 
 // The certificates of the issuer file.
-Result<std::vector<ParsedCertificate>> issuerCertificates(const std::string& path, const Options& options) {
-  auto material = keyMaterialOfFile(path, options);
+Result<KeyMaterial> issuerCertificates(const std::string& path, const Options& options) {
+  auto material = openFile(path, options);
   if (!material) return fail(std::move(material.error()));
   if (material->certificates.empty()) {
     return fail("颁发者文件中没有证书: " + std::string(materialKindName(material->kind)), ErrorKind::notFound);
   }
-  return std::move(material->certificates);
+  return material;
 }
 
 }  // namespace
@@ -79,13 +81,15 @@ Findings cmdCertVerify(const Options& options) {
   Findings f = findingsOfFile(options);
   auto cert = parseCertificate(options.filePath);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
-  auto issuers = issuerCertificates(*options.issuerPath, options);
-  if (!issuers) return failed(std::move(f), wrap("解析颁发者文件失败", issuers.error()));
+  auto issuerFile = issuerCertificates(*options.issuerPath, options);
+  if (!issuerFile) return failed(std::move(f), wrap("解析颁发者文件失败", issuerFile.error()));
+  const std::vector<ParsedCertificate>* issuers = &issuerFile->certificates;
 
   VerificationFacts v;
   v.certificateFile = options.filePath;
   v.issuerFile = *options.issuerPath;
   v.issuerFileCertificates = issuers->size();
+  v.issuerFileCut = issuerFile->moreCertificates;
   v.defaultSm2Id = !options.sm2Id.has_value();
   v.sm2Id = options.sm2Id.value_or(std::string(kDefaultSm2Id));
   // The identifier given is that of the certificate's own signature; the CA
@@ -145,7 +149,16 @@ Findings cmdCertVerify(const Options& options) {
   }
   v.verified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
   for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now, digestsForOutput(options)));
+  // A path that does not reach a root may go on among the certificates the
+  // limit left unread: no verdict then.
+  const bool undecided = v.issuerFileCut && v.end != PathEnd::selfSigned;
   f.negative = !v.verified;
   f.verification = std::move(v);
+  if (undecided) {
+    return failed(std::move(f), Error{"颁发者文件中的证书超过 " + std::to_string(kMaxBundleItems) + " 张，只读了前 " +
+                                          std::to_string(kMaxBundleItems) +
+                                          " 张: 路径在其中没有到达自签名证书，余下的证书未读，无法给出结论",
+                                      ErrorKind::limitExceeded});
+  }
   return f;
 }

@@ -71,6 +71,7 @@ void setTo(Options& o, const std::string& v) { o.to = v; }
 void setOutPass(Options& o, const std::string& v) { o.outPass = v; }
 void setScheme(Options& o, const std::string& v) { o.scheme = v; }
 void setIter(Options& o, const std::string& v) { o.iter = v; }
+void setIndex(Options& o, const std::string& v) { o.index = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -79,7 +80,7 @@ constexpr ValueOption kBasicOptions[] = {
 };
 
 constexpr ValueOption kKeyMatchOptions[] = {
-    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert},
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert}, {"--index", setIndex},
     {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
 };
 
@@ -105,7 +106,8 @@ constexpr ValueOption kShowOptions[] = {
 constexpr ValueOption kExportOptions[] = {
     {"-f", setFile},        {"--file", setFile},       {"-k", setKeyHex},     {"--key", setKeyPath},
     {"-p", setPassword},    {"--pass", setPassword},   {"--to", setTo},       {"--out-pass", setOutPass},
-    {"--scheme", setScheme}, {"--iter", setIter},      {"-o", setOutput},     {"--output", setOutput},
+    {"--scheme", setScheme}, {"--iter", setIter},      {"--index", setIndex}, {"-o", setOutput},
+    {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----

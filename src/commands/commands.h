@@ -27,6 +27,7 @@ struct Options {
   std::optional<std::string> outPass;     // --out-pass
   std::optional<std::string> scheme;      // --scheme
   std::optional<std::string> iter;        // --iter
+  std::optional<std::string> index;       // --index: which of a file's private keys (1 for the first)
 };
 
 Findings cmdSM2Info(const Options& options);

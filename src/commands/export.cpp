@@ -5,12 +5,13 @@
 
 #include "commands/commands.h"
 #include "commands/key_sources.h"
+#include "commands/option_values.h"
+#include "display/names.h"
 #include "crypto/secure_bytes.h"
 #include "der/pem.h"
 #include "keys/key_encoding.h"
 #include "keys/pkcs12_write.h"
 #include "keys/pkcs8_encrypt.h"
-#include "keys/public_key_input.h"
 #include "os/terminal.h"
 #include "x509/public_key.h"
 
@@ -47,57 +48,40 @@ const Form* formNamed(std::string_view word) {
 
 // Everything the input holds that a form may take.
 struct Source {
-  std::optional<ECPrivateKey> privateKey;
+  std::optional<ECPrivateKey> privateKey;       // the key chosen
   std::optional<ECPublicKey> publicKey;
-  std::vector<ParsedCertificate> certificates;  // the key's own first
+  std::vector<ParsedCertificate> certificates;  // the chosen key's own first
   std::string what;  // the input's kind, for the messages
 };
 
-Result<Source> sourceOfHex(const std::string& text) {
+// What the form takes of the material: the key it uses (chosen among
+// several with --index), its certificate first among the others.
+Result<Source> sourceOf(KeyMaterial material, const Form& form, const Options& options) {
   Source s;
-  if (classifyKeyHex(text) == KeyHexKind::publicKey) {
-    auto key = readPublicKeyHex(text);
-    if (!key) return fail(wrap("无效的十六进制公钥", key.error()));
-    s.publicKey = *key;
-    s.what = "十六进制公钥";
-    return s;
-  }
-  auto scalar = readScalarHex(text);
-  if (!scalar) return fail(wrap("无效的十六进制私钥", scalar.error()));
-  auto key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*scalar));
-  if (!key) return fail(wrap("无效的十六进制私钥", key.error()));
-  s.privateKey = std::move(*key);
-  s.what = "十六进制私钥";
-  return s;
-}
-
-Result<Source> sourceOfFile(const Options& options) {
-  auto material = keyMaterialOfFile(options.filePath, options);
-  if (!material) return fail(std::move(material.error()));
-  Source s;
-  s.what = std::string(materialKindName(material->kind));
-  if (material->envelope) {
-    // An envelope gives its key pair once the signing key opens it.
-    if (!options.keyPath) {
-      s.publicKey = material->publicKey;
-    } else {
-      auto signing = keyMaterialOfFile(*options.keyPath, options);
-      if (!signing) return fail(wrap("读取签名私钥失败", signing.error()));
-      if (!signing->privateKey) {
-        return fail("签名私钥文件中没有私钥: " + std::string(materialKindName(signing->kind)), ErrorKind::wrongKeyType);
-      }
-      auto opened = openEnvelopedKey(*material->envelope, *signing->privateKey);
-      if (!opened) return fail(wrap("解开数字信封失败", opened.error()));
-      s.privateKey = std::move(*opened);
-    }
-    return s;
-  }
-  if (material->pkcs12 && !material->privateKey && !material->pkcs12->keys.empty()) {
+  s.what = std::string(materialKindName(material.kind));
+  std::optional<size_t> own;
+  const bool needsKey = form.needs == Needs::privateKey || (form.needs == Needs::publicKey && !material.keys.empty());
+  if (needsKey && material.keys.empty() && material.pkcs12 && material.otherKeys > 0) {
     return fail("暂不支持导出非椭圆曲线私钥 (PFX 文件中的私钥不是 EC 密钥)", ErrorKind::unsupported);
   }
-  s.privateKey = std::move(material->privateKey);
-  s.publicKey = material->publicKey;
-  s.certificates = std::move(material->certificates);
+  if (needsKey && !material.keys.empty()) {
+    auto chosen = chooseKey(material, options);
+    if (!chosen) return fail(std::move(chosen.error()));
+    HeldKey& held = material.keys[*chosen];
+    own = held.certificate;
+    s.privateKey = std::move(held.key);
+  } else if (auto indexed = indexedKey(material, options); !indexed) {
+    return fail(std::move(indexed.error()));
+  } else if (*indexed) {
+    own = material.keys[**indexed].certificate;
+  } else if (material.keys.size() == 1) {
+    own = material.keys.front().certificate;
+  }
+  s.publicKey = material.publicKey;
+  if (own) s.certificates.push_back(material.certificates[*own]);
+  for (size_t i = 0; i < material.certificates.size(); ++i) {
+    if (i != own) s.certificates.push_back(std::move(material.certificates[i]));
+  }
   return s;
 }
 
@@ -160,15 +144,9 @@ Result<SealOptions> sealOptions(const Options& options) {
     else if (*options.scheme != "aes") return fail("未知的 --scheme: " + *options.scheme + " (可选 aes 或 sm4)", ErrorKind::invalidArgument);
   }
   if (options.iter) {
-    const std::string& text = *options.iter;
-    uint64_t n = 0;
-    bool digits = !text.empty() && text.size() <= 19;
-    for (char c : text) {
-      if (c < '0' || c > '9') digits = false;
-      else n = n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (!digits) return fail("无效的 --iter: " + text, ErrorKind::invalidArgument);
-    seal.iterations = n;
+    auto n = decimalOption("--iter", *options.iter);
+    if (!n) return fail(std::move(n.error()));
+    seal.iterations = *n;
   }
   if (auto ok = checkSealOptions(seal); !ok) return fail(wrap("无效的 --iter", ok.error()));
   return seal;
@@ -192,20 +170,6 @@ Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, con
   return asVector(pemOf("ENCRYPTED PRIVATE KEY", der));
 }
 
-// The certificate belongs to the key when its public key is the key's: it
-// goes first in a PFX, and others follow as the chain.
-void keyCertificateFirst(Source& s) {
-  if (!s.privateKey) return;
-  for (size_t i = 0; i < s.certificates.size(); ++i) {
-    const auto* ec = std::get_if<ECPublicKey>(&s.certificates[i].publicKey);
-    if (ec != nullptr && *ec == s.privateKey->publicKey()) {
-      std::rotate(s.certificates.begin(), s.certificates.begin() + static_cast<std::ptrdiff_t>(i),
-                  s.certificates.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 bool refusesBinaryOutput(bool binary, bool toTerminal, bool json) { return binary && toTerminal && !json; }
@@ -226,9 +190,10 @@ Findings cmdExport(const Options& options) {
   }
   f.keyFromHex = !options.keyHex.empty();
   if (f.keyFromHex) f.file.reset();
-  auto source = f.keyFromHex ? sourceOfHex(options.keyHex) : sourceOfFile(options);
+  auto material = openInput(options);
+  if (!material) return failed(std::move(f), std::move(material.error()));
+  auto source = sourceOf(std::move(*material), *form, options);
   if (!source) return failed(std::move(f), std::move(source.error()));
-  keyCertificateFirst(*source);
   switch (form->needs) {
     case Needs::privateKey:
       if (!source->privateKey) return failed(std::move(f), cannotExport(*form, *source, "输入中没有私钥"));

@@ -10,16 +10,35 @@ Findings cmdKeyMatch(const Options& options) {
   Findings f = findingsOfFile(options);
   f.keyFromHex = !options.keyHex.empty();
   if (f.keyFromHex) f.file.reset();
-  auto key = privateKeyOf(options);
-  if (!key) return failed(std::move(f), std::move(key.error()));
-  f.publicKey = publicKeyFacts(key->publicKey());
+  auto material = openInput(options);
+  if (!material) return failed(std::move(f), std::move(material.error()));
+  auto indexed = indexedKey(*material, options);
+  if (!indexed) return failed(std::move(f), std::move(indexed.error()));
+  if (material->keys.empty()) return failed(std::move(f), chooseKey(*material, options).error());
   auto cert = parseCertificate(*options.certPath);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
+
+  // The key --index names; else the file's key that belongs to the
+  // certificate (a dual-certificate file holds two), else its first.
+  size_t chosen = indexed->value_or(0);
+  if (!*indexed) {
+    for (size_t i = 0; i < material->keys.size(); ++i) {
+      if (certificateOfKey(material->keys[i].key, {*cert})) {
+        chosen = i;
+        break;
+      }
+    }
+  }
+  const ECPrivateKey& key = material->keys[chosen].key;
+  f.publicKey = publicKeyFacts(key.publicKey());
   KeyMatchFacts match;
   match.certificateFile = *options.certPath;
+  match.keys = material->keys.size();
+  match.keyIndex = chosen;
+  match.indexGiven = indexed->has_value();
   if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
     match.certificateKey = publicKeyFacts(*ec);
-    match.matches = *ec == key->publicKey();
+    match.matches = *ec == key.publicKey();
   }
   f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch(), digestsForOutput(options));
   f.negative = !match.matches;

@@ -12,9 +12,9 @@
 #include "base/error.h"
 #include "commands/commands.h"
 
-// What a password opens; nullopt is the absent password.
+// What a password opens; nullptr is the absent password.
 template <class T>
-using Opener = std::function<Result<T>(const std::optional<std::string>& password)>;
+using Opener = std::function<Result<T>(const std::string* password)>;
 
 // Whether an error says the password was wrong (a MAC, failed padding, a key
 // that does not match its certificate).
@@ -31,13 +31,13 @@ Error needsPassword(Error error);
 void wipeText(std::string& text);
 
 template <class T>
-Result<T> openWithPassword(const Options& options, const std::optional<std::string>& firstGuess, const Opener<T>& open) {
-  if (options.passwordGiven) return open(options.password);
+Result<T> openWithPassword(const Options& options, const std::string* firstGuess, const Opener<T>& open) {
+  if (options.passwordGiven) return open(&options.password);
   auto result = open(firstGuess);
   if (result || !isWrongPassword(result.error())) return result;
   std::optional<std::string> typed = askPassword();
   if (!typed) return fail(needsPassword(std::move(result.error())));
-  auto again = open(typed);
+  auto again = open(&*typed);
   wipeText(*typed);
   return again;
 }

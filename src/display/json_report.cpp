@@ -366,6 +366,12 @@ std::string_view pathEndCode(PathEnd end) {
   return "issuer-not-found";
 }
 
+void writeNullableBool(JsonWriter& json, std::string_view memberName, std::optional<bool> value) {
+  json.name(memberName);
+  if (value) json.boolean(*value);
+  else json.null();
+}
+
 void writeVerification(JsonWriter& json, const VerificationFacts& v) {
   json.beginObject();
   json.member("certificateFile", v.certificateFile);
@@ -384,8 +390,8 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
     json.member("issuer", static_cast<int64_t>(l.issuer));
     json.member("signatureValid", l.signatureValid);
     json.member("signatureSupported", l.signatureSupported);
-    json.member("validWithDefaultSm2Id", l.validWithDefaultId);
-    json.member("validWithEmptySm2Id", l.validWithEmptyId);
+    writeNullableBool(json, "validWithDefaultSm2Id", l.validWithDefaultId);
+    writeNullableBool(json, "validWithEmptySm2Id", l.validWithEmptyId);
     json.member("issuerNameMatches", l.issuerNameMatches);
     json.member("issuerIsCA", l.issuerIsCA);
     json.name("issuerMaySignCertificates");
@@ -395,6 +401,7 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
   }
   json.endArray();
   json.member("end", pathEndCode(v.end));
+  json.member("issuerFileCut", v.issuerFileCut);
   json.member("verified", v.verified);
   json.endObject();
 }
@@ -414,6 +421,8 @@ std::string_view materialCode(MaterialKind kind) {
     case MaterialKind::certificateBundle: return "certificate-bundle";
     case MaterialKind::subjectPublicKeyInfo: return "public-key";
     case MaterialKind::envelopedKey: return "enveloped-key";
+    case MaterialKind::hexPrivateKey: return "private-key";
+    case MaterialKind::hexPublicKey: return "public-key";
     case MaterialKind::unknown: break;
   }
   return "unknown";
@@ -514,7 +523,6 @@ std::string renderJson(const Findings& findings) {
   json.member("command", findings.command);
   if (findings.file) json.member("file", *findings.file);
   if (findings.material) json.member("kind", materialCode(*findings.material));
-  if (findings.hexKind) json.member("kind", *findings.hexKind);
   if (findings.certificate) {
     json.name("certificate");
     writeCertificateJson(json, *findings.certificate);
@@ -556,6 +564,8 @@ std::string renderJson(const Findings& findings) {
     if (m.certificateKey) writePublicKeyJson(json, *m.certificateKey);
     else json.null();
     json.member("matches", m.matches);
+    json.member("keys", static_cast<int64_t>(m.keys));
+    json.member("keyIndex", static_cast<int64_t>(m.keyIndex + 1));
     json.endObject();
   }
   if (findings.exported) {

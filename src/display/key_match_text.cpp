@@ -5,6 +5,11 @@ void printKeyMatchText(std::string& out, const Findings& findings, OutputForm fo
   if (findings.publicKey) {
     if (findings.keyFromHex) out += "私钥: 命令行输入的十六进制标量 (-k)\n";
     else if (findings.file) printPathLine(out, "私钥文件", *findings.file);
+    if (findings.keyMatch && findings.keyMatch->keys > 1) {
+      const KeyMatchFacts& m = *findings.keyMatch;
+      out += "文件中有 " + std::to_string(m.keys) + " 个私钥，比较的是第 " + std::to_string(m.keyIndex + 1) + " 个" +
+             (m.indexGiven ? " (--index)" : m.matches ? " (与证书匹配的那个)" : "") + "\n";
+    }
     formatOutput(out, "私钥对应公钥(04||X||Y)", uncompressedPoint(findings.publicKey->key, fieldWidth(findings.publicKey->key.curve)),
                  form);
   }
@@ -19,7 +24,9 @@ void printKeyMatchText(std::string& out, const Findings& findings, OutputForm fo
       out += "证书公钥: 不是椭圆曲线密钥 (" + std::string(publicKeyTypeName(findings.certificate->certificate.publicKey)) +
              ")\n";
     }
-    out += m.matches ? "结果: 匹配，私钥属于此证书\n" : "结果: 不匹配，私钥不属于此证书\n";
+    if (m.matches) out += "结果: 匹配，私钥属于此证书\n";
+    else if (m.keys > 1 && !m.indexGiven) out += "结果: 不匹配，文件中的 " + std::to_string(m.keys) + " 个私钥都不属于此证书\n";
+    else out += "结果: 不匹配，私钥不属于此证书\n";
   }
   printErrorLine(out, findings);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "keys/recognise.h"
 #include "x509/name.h"
 
 // The "文件:" line: the path as given, its control characters escaped so that
@@ -15,3 +16,6 @@ void printPathLine(std::string& out, std::string_view label, std::string_view pa
 // The text printed for a subject or an issuer: the attributes with short
 // names grouped and escaped, the others as "oid=#hex", last one first.
 std::string displayString(const DistinguishedName& name);
+
+// A kind of input as the reports name it ("CFCA SM2 容器 (.sm2)").
+std::string_view materialKindName(MaterialKind kind);

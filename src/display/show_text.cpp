@@ -32,17 +32,8 @@ void printEnvelope(std::string& out, const Findings& f, OutputForm form) {
 }  // namespace
 
 void printShowText(std::string& out, const Findings& f, OutputForm form) {
-  if (f.material) {
-    out += "识别为: " + std::string(materialKindName(*f.material)) + "\n";
-  } else if (f.hexKind) {
-    out += *f.hexKind == "public-key" ? "识别为: 十六进制公钥 (SM2)\n" : "识别为: 十六进制私钥标量 (SM2)\n";
-  }
+  if (f.material) out += "识别为: " + std::string(materialKindName(*f.material)) + "\n";
   if (f.error || !f.material) {
-    if (f.privateKey) {
-      printSM2PrivateKey(out, privateKeyLabel(f), *f.privateKey, form);
-    } else if (f.publicKey) {
-      printSM2PublicKey(out, "公钥 (" + std::string(curveName(f.publicKey->key.curve)) + ")", *f.publicKey, form);
-    }
     printErrorLine(out, f);
     return;
   }
@@ -53,6 +44,7 @@ void printShowText(std::string& out, const Findings& f, OutputForm form) {
     case MaterialKind::certificateBundle: printCertInfoText(out, f, form); return;
     case MaterialKind::envelopedKey: printEnvelope(out, f, form); return;
     case MaterialKind::subjectPublicKeyInfo:
+    case MaterialKind::hexPublicKey:
       if (f.file) printFileLine(out, *f.file);
       printSM2PublicKey(out, "公钥 (" + std::string(curveName(f.publicKey->key.curve)) + ")", *f.publicKey, form);
       return;

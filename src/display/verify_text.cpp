@@ -29,9 +29,9 @@ void printLink(std::string& out, const VerificationFacts& v, const PathLink& lin
   const std::string algorithm = signatureAlgorithmName(subject.certificate).value_or(subject.certificate.signatureAlgorithmOid);
   std::string result = link.signatureValid ? "通过" : link.signatureSupported ? "未通过" : "无法验证 (不支持的签名算法)";
   out += "  签名 (" + algorithm + "): " + result + "\n";
-  if (!link.signatureValid && (link.validWithDefaultId || link.validWithEmptyId)) {
-    const std::string other = link.validWithDefaultId && v.sm2Id != "1234567812345678" ? "默认标识 1234567812345678"
-                                                                                     : "空标识";
+  const bool withDefault = link.validWithDefaultId.value_or(false);
+  if (!link.signatureValid && (withDefault || link.validWithEmptyId.value_or(false))) {
+    const std::string other = withDefault && v.sm2Id != "1234567812345678" ? "默认标识 1234567812345678" : "空标识";
     out += "  提示: 使用 SM2 标识 " + idShown(v) + " 验证失败，但使用" + other + "验证通过，请用 --sm2-id 指定签名时的标识\n";
   }
   out += "  颁发者名称与证书的颁发者字段一致: " + yesNo(link.issuerNameMatches) + "\n";
@@ -52,7 +52,8 @@ void printCertVerifyText(std::string& out, const Findings& findings, OutputForm)
   const VerificationFacts& v = *findings.verification;
   printPathLine(out, "证书文件", v.certificateFile);
   printPathLine(out, "颁发者文件", v.issuerFile);
-  out += "颁发者文件中的证书: " + std::to_string(v.issuerFileCertificates) + " 张\n";
+  out += "颁发者文件中的证书: " + std::to_string(v.issuerFileCertificates) + " 张" +
+         (v.issuerFileCut ? " (已达上限，文件中其余的证书未读)" : "") + "\n";
   out += "SM2 标识: " + idShown(v) + "\n";
   for (size_t i = 0; i < v.links.size(); ++i) printLink(out, v, v.links[i], i + 1);
   // The validity of the last certificate, which no link shows: where the path
@@ -61,6 +62,11 @@ void printCertVerifyText(std::string& out, const Findings& findings, OutputForm)
   if (v.end == PathEnd::partial || v.end == PathEnd::issuerNotFound) {
     out += std::string(v.end == PathEnd::partial ? "\n路径末端: " : "\n证书: ") + subjectOf(last) + "\n";
     out += "  证书有效期: " + validityLine(last) + "\n";
+  }
+  if (findings.error) {
+    out += "\n";
+    printErrorLine(out, findings);
+    return;
   }
   out += "\n结论: ";
   const size_t failing = v.links.empty() ? 0 : v.links.size();

@@ -63,6 +63,9 @@ struct KeyMatchFacts {
   std::string certificateFile;                     // the --cert path as given
   std::optional<PublicKeyFacts> certificateKey;    // the certificate's key, when it is an elliptic-curve key
   bool matches = false;
+  size_t keys = 1;         // the private keys the input holds
+  size_t keyIndex = 0;     // ... the one compared (from 0): --index's, else the one that matches, else the first
+  bool indexGiven = false;  // --index chose it
 };
 
 // One link of a certification path: a certificate and the certificate whose
@@ -73,9 +76,9 @@ struct PathLink {
   bool signatureValid = false;
   bool signatureSupported = true;  // false: a scheme the program does not verify
   // An SM2 signature that fails with the identifier given, checked again with
-  // the default and the empty identifier.
-  bool validWithDefaultId = false;
-  bool validWithEmptyId = false;
+  // the default and the empty identifier; absent when not checked again.
+  std::optional<bool> validWithDefaultId;
+  std::optional<bool> validWithEmptyId;
   bool issuerNameMatches = false;                // the issuer's subject equals the certificate's issuer field
   bool issuerIsCA = false;                       // basic constraints cA
   std::optional<bool> issuerMaySignCertificates;  // keyCertSign; absent when the issuer has no key usage
@@ -102,6 +105,7 @@ struct VerificationFacts {
   std::vector<CertificateFacts> path;  // the certificate, then each issuer in turn
   std::vector<PathLink> links;
   PathEnd end = PathEnd::issuerNotFound;
+  bool issuerFileCut = false;  // the issuer file held more certificates than kMaxBundleItems
   bool verified = false;  // every signature on the path verifies
 };
 
@@ -170,9 +174,8 @@ struct Findings {
   std::optional<KeyMatchFacts> keyMatch;
   std::optional<VerificationFacts> verification;
   std::optional<Pkcs12Facts> pkcs12;
-  // show: what the input was recognised as, and for hex input which kind.
+  // show: what the input was recognised as (a file's kind, or hex typed with -k).
   std::optional<MaterialKind> material;
-  std::optional<std::string> hexKind;  // "private-key" or "public-key" for show -k
   std::optional<EnvelopeFacts> envelope;
   std::optional<ExportFacts> exported;
   // The command's check came out negative (a key that does not match, a

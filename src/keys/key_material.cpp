@@ -1,6 +1,7 @@
 #include "keys/key_material.h"
 
 #include <utility>
+#include <variant>
 
 #include "crypto/secure_bytes.h"
 #include "keys/key_file.h"
@@ -30,19 +31,15 @@ std::unexpected<Error> framed(std::string_view words, const Error& cause, ErrorK
   return fail(wrap(words, cause).within(format));
 }
 
-// The PKCS#12 file's first elliptic-curve key, and its certificate first
-// among the others.
+// A PKCS#12 file's elliptic-curve keys with their certificates, in file order.
 void takePkcs12(Pkcs12File pfx, KeyMaterial& m) {
-  std::optional<size_t> own;
+  for (const auto& c : pfx.certificates) m.certificates.push_back(c.certificate);
   for (const auto& k : pfx.keys) {
-    if (!k.key.ec) continue;
-    m.privateKey = *k.key.ec;
-    own = k.certificate;
-    break;
-  }
-  if (own) m.certificates.push_back(pfx.certificates[*own].certificate);
-  for (size_t i = 0; i < pfx.certificates.size(); ++i) {
-    if (i != own) m.certificates.push_back(pfx.certificates[i].certificate);
+    if (!k.key.ec) {
+      ++m.otherKeys;
+      continue;
+    }
+    m.keys.push_back(HeldKey{*k.key.ec, certificateOfKey(*k.key.ec, m.certificates), k.friendlyName});
   }
   m.pkcs12 = std::move(pfx);
 }
@@ -61,36 +58,44 @@ Error unrecognisedFile() {
                ErrorKind::unrecognised};
 }
 
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::optional<std::string>& password) {
+std::optional<size_t> certificateOfKey(const ECPrivateKey& key, const std::vector<ParsedCertificate>& certificates) {
+  for (size_t i = 0; i < certificates.size(); ++i) {
+    const auto* point = std::get_if<ECPublicKey>(&certificates[i].publicKey);
+    if (point != nullptr && *point == key.publicKey()) return i;
+  }
+  return std::nullopt;
+}
+
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::string* password) {
   KeyMaterial m;
   m.kind = file.kind;
-  const std::string text = password.value_or("");
+  static const std::string kNone;
+  const std::string& text = password ? *password : kNone;
   switch (file.kind) {
     case MaterialKind::sm2Container: {
-      const SecureBytes pass(text.begin(), text.end());
-      auto container = openSM2Container(pass, file.items.front());
+      auto container = openSM2Container(asBytes(text), file.items.front());
       if (!container) return framed("解析SM2文件失败", container.error(), ErrorKind::malformedContainer);
       auto key = validPrivateKey(std::move(container->key));
       if (!key) return framed("解析SM2文件失败", wrap("容器中的私钥无效", key.error()), ErrorKind::malformedContainer);
-      m.privateKey = std::move(*key);
       m.certificates.push_back(std::move(container->certificate));
+      m.keys.push_back(HeldKey{std::move(*key), 0, std::nullopt});
       return m;
     }
     case MaterialKind::privateKeyInfo:
     case MaterialKind::encryptedPrivateKeyInfo: {
       auto key = readKeyFile(file.kind, file.items.front(), text);
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
-      m.privateKey = std::move(*key);
+      m.keys.push_back(HeldKey{std::move(*key), std::nullopt, std::nullopt});
       return m;
     }
     case MaterialKind::ecPrivateKey: {
       auto key = readSec1Key(file.file, asBytes(text));
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
-      m.privateKey = std::move(key->key);
+      m.keys.push_back(HeldKey{std::move(key->key), std::nullopt, std::nullopt});
       return m;
     }
     case MaterialKind::pkcs12: {
-      auto pfx = readPkcs12(file.items.front(), password);
+      auto pfx = readPkcs12(file.items.front(), password ? std::optional<std::string>(*password) : std::nullopt);
       if (!pfx) return framed("解析PFX文件失败", pfx.error(), ErrorKind::malformedPkcs12);
       takePkcs12(std::move(*pfx), m);
       return m;
@@ -117,6 +122,8 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::optio
       m.envelope = std::move(*envelope);
       return m;
     }
+    case MaterialKind::hexPrivateKey:
+    case MaterialKind::hexPublicKey:
     case MaterialKind::unknown: break;
   }
   return fail(unrecognisedFile());

@@ -1,5 +1,7 @@
 // Opening a file of any kind the program reads, once its kind is known
-// (keys/recognise.h): the keys and certificates it holds.
+// (keys/recognise.h): the keys and certificates it holds. The newer commands
+// reach it through one pipeline (commands/key_sources.h), which also reads
+// keys typed in hex and opens envelopes.
 #pragma once
 
 #include <optional>
@@ -13,17 +15,26 @@
 #include "keys/recognise.h"
 #include "x509/certificate.h"
 
-// What a file held.
+// A private key the input holds, with what it is known by there.
+struct HeldKey {
+  ECPrivateKey key;
+  std::optional<size_t> certificate;        // its own certificate, in KeyMaterial::certificates
+  std::optional<std::string> friendlyName;  // a PKCS#12 key's
+};
+
+// What an input held.
 struct KeyMaterial {
   MaterialKind kind = MaterialKind::unknown;
-  std::optional<ECPrivateKey> privateKey;  // the key pair, when the file holds a private key
-  std::optional<ECPublicKey> publicKey;    // a public key alone (SubjectPublicKeyInfo, an envelope's)
-  // The certificates: a container's, a bundle's, a PKCS#12 file's (the
-  // private key's own first, then the others in file order).
+  // Its elliptic-curve private keys, in file order (a PKCS#12 file may hold
+  // several: a dual-certificate pair holds the signing and the encryption key).
+  std::vector<HeldKey> keys;
+  size_t otherKeys = 0;                  // private keys of other kinds (RSA, Ed25519, ...)
+  std::optional<ECPublicKey> publicKey;  // a public key alone (SubjectPublicKeyInfo, an envelope's, hex)
+  // The certificates in file order: a container's, a bundle's, a PKCS#12 file's.
   std::vector<ParsedCertificate> certificates;
-  bool moreCertificates = false;      // a bundle cut at kMaxBundleItems
-  std::optional<Pkcs12File> pkcs12;   // all a PKCS#12 file holds
-  std::optional<EnvelopedKey> envelope;  // a GM/T 0009 envelope, still sealed
+  bool moreCertificates = false;         // a bundle cut at kMaxBundleItems
+  std::optional<Pkcs12File> pkcs12;      // all a PKCS#12 file holds
+  std::optional<EnvelopedKey> envelope;  // a GM/T 0009 envelope (its key in `keys` once opened)
 };
 
 // Whether a file of this kind needs a password to be opened, and what to try
@@ -32,15 +43,19 @@ struct KeyMaterial {
 bool needsPassword(MaterialKind kind);
 bool triesDefaultPassword(MaterialKind kind);
 
-// Opens the recognised file with `password` (nullopt: the absent password of
+// Opens the recognised file with `password` (nullptr: the absent password of
 // PKCS#12; the key files take it as empty). A plain PKCS#8 or SEC 1 key needs
-// none; an envelope is read but not opened (that needs the signing key). The
-// first of a PKCS#12 file's elliptic-curve keys is the private key. Errors
-// carry each format's words in front as the loaders do ("解析SM2文件失败:
-// ...", "解析私钥文件失败: ...", "解析证书失败: ...", "解析PFX文件失败: ...",
-// "解析公钥失败: ...", "解析数字信封失败: ..."); a file of no kind the
-// program reads gives unrecognisedFile().
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::optional<std::string>& password);
+// none; an envelope is read but not opened (that needs the signing key). Every
+// key is checked as it is made (1 <= D <= n-1), a container's against its
+// certificate. Errors carry each format's words in front as the loaders do
+// ("解析SM2文件失败: ...", "解析私钥文件失败: ...", "解析证书失败: ...", "解析PFX文件失败:
+// ...", "解析公钥失败: ...", "解析数字信封失败: ..."); a file of no kind the program
+// reads gives unrecognisedFile().
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::string* password);
+
+// The certificate among `certificates` whose public key is the key's, first
+// in order; nullopt when there is none.
+std::optional<size_t> certificateOfKey(const ECPrivateKey& key, const std::vector<ParsedCertificate>& certificates);
 
 // The words of a file no reader takes, naming the kinds tried.
 Error unrecognisedFile();

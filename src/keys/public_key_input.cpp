@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kPublicKeyLabel = "PUBLIC KEY";
 
-// Typed SM2 points: compressed, bare X || Y, uncompressed.
-constexpr size_t kCompressedBytes = 33;
-constexpr size_t kBareBytes = 64;
-constexpr size_t kUncompressedBytes = 65;
 
 std::unexpected<Error> malformedKey(std::string message) {
   return fail(std::move(message), ErrorKind::malformedPublicKey);
@@ -52,36 +48,6 @@ std::unexpected<Error> notElliptic(std::string_view article) {
 }
 
 bool isCompressed(Bytes octets) { return !octets.empty() && (octets[0] == 0x02 || octets[0] == 0x03); }
-
-// Hex text: what normaliseHexText drops between digits.
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\n' || c == '\r'; }
-
-std::string invalidCharacter(unsigned char c) {
-  if (c >= 0x21 && c < 0x7f) return std::string("key: invalid character '") + static_cast<char>(c) + "' in hex text";
-  static constexpr char kDigits[] = "0123456789abcdef";
-  return std::string("key: invalid byte 0x") + kDigits[c >> 4] + kDigits[c & 0xf] + " in hex text";
-}
-
-// The typed point's bytes, or the reason they are no point of the SM2 curve.
-Result<ECPublicKey> pointOfBytes(Bytes b) {
-  const auto hexByte = [](uint8_t v) { return hexEncode(Bytes(&v, 1), false); };
-  if (b.size() == kCompressedBytes) {
-    if (b[0] != 0x02 && b[0] != 0x03) return malformedKey("key: a 33-byte point starts with 02 or 03, not " + hexByte(b[0]));
-    auto point = decompressPoint(Curve::SM2, b[0], b.subspan(1));
-    if (!point) return malformedKey("key: no point of the SM2 curve has this X coordinate");
-    return std::move(*point);
-  }
-  if (b.size() == kUncompressedBytes && b[0] != 0x04) {
-    return malformedKey("key: a 65-byte point starts with 04, not " + hexByte(b[0]));
-  }
-  if (b.size() != kUncompressedBytes && b.size() != kBareBytes) {
-    return malformedKey("key: a public key in hex is 33, 64 or 65 bytes, not " + std::to_string(b.size()));
-  }
-  const Bytes xy = b.last(kBareBytes);
-  ECPublicKey key{Curve::SM2, BigInt::fromUnsigned(xy.first(32)), BigInt::fromUnsigned(xy.last(32))};
-  if (!isOnCurve(Curve::SM2, key.x, key.y)) return malformedKey("key: the point is not on the SM2 curve");
-  return key;
-}
 
 }  // namespace
 
@@ -143,59 +109,4 @@ Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
   if (!ec) return fail("spki: unknown public key algorithm " + oid, ErrorKind::unsupported);
   out.key = *ec;
   return out;
-}
-
-Result<std::string> normaliseHexText(std::string_view text) {
-  std::string digits;
-  digits.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (isSeparator(c)) continue;
-    if (digits.empty() && c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        (i == 0 || isSeparator(text[i - 1]))) {
-      ++i;  // the prefix
-      continue;
-    }
-    if (!isHexDigit(c)) {
-      wipeString(digits);
-      return fail(invalidCharacter(static_cast<unsigned char>(c)), ErrorKind::invalidArgument);
-    }
-    digits += c;
-  }
-  if (digits.empty()) return fail("key: no hex digits", ErrorKind::invalidArgument);
-  if (digits.size() % 2 != 0) {
-    const size_t count = digits.size();
-    wipeString(digits);
-    return fail("key: odd number of hex digits (" + std::to_string(count) + ")", ErrorKind::invalidArgument);
-  }
-  return digits;
-}
-
-Result<ECPublicKey> readPublicKeyHex(std::string_view text) {
-  auto digits = normaliseHexText(text);
-  if (!digits) return malformedKey(std::move(digits.error().message));
-  auto bytes = hexDecode(*digits);
-  if (!bytes) return malformedKey(std::move(bytes.error().message));  // normalised: never
-  return pointOfBytes(*bytes);
-}
-
-KeyHexKind classifyKeyHex(std::string_view text) {
-  auto digits = normaliseHexText(text);
-  if (!digits) return KeyHexKind::invalid;
-  auto bytes = hexDecode<SecureBytes>(*digits);
-  wipeString(*digits);
-  if (!bytes) return KeyHexKind::invalid;  // normalised: never
-  const size_t n = bytes->size();
-  if (n == kCompressedBytes || n == kBareBytes || n == kUncompressedBytes) {
-    if (pointOfBytes(*bytes)) return KeyHexKind::publicKey;
-  }
-  return KeyHexKind::privateScalar;
-}
-
-Result<SecureBytes> readScalarHex(std::string_view text) {
-  auto digits = normaliseHexText(text);
-  if (!digits) return std::unexpected(std::move(digits.error()));
-  auto bytes = hexDecode<SecureBytes>(*digits);
-  wipeString(*digits);
-  return bytes;
 }

@@ -7,22 +7,6 @@
 #include "der/pem.h"
 #include "der/reader.h"
 
-std::string_view materialKindName(MaterialKind kind) {
-  switch (kind) {
-    case MaterialKind::sm2Container: return "CFCA SM2 容器 (.sm2)";
-    case MaterialKind::privateKeyInfo: return "PKCS#8 私钥 (未加密)";
-    case MaterialKind::encryptedPrivateKeyInfo: return "PKCS#8 私钥 (已加密)";
-    case MaterialKind::ecPrivateKey: return "SEC 1 EC 私钥";
-    case MaterialKind::pkcs12: return "PKCS#12 (PFX) 文件";
-    case MaterialKind::certificate: return "X.509 证书";
-    case MaterialKind::certificateBundle: return "X.509 证书链/证书包";
-    case MaterialKind::subjectPublicKeyInfo: return "公钥 (SubjectPublicKeyInfo)";
-    case MaterialKind::envelopedKey: return "GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)";
-    case MaterialKind::unknown: break;
-  }
-  return "未知";
-}
-
 namespace {
 
 // Each test reads the outer SEQUENCE's first elements the way its format

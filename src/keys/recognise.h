@@ -20,11 +20,10 @@ enum class MaterialKind {
   certificateBundle,      // several PEM certificates
   subjectPublicKeyInfo,   // a public key
   envelopedKey,           // GM/T 0009 SM2EnvelopedKey
+  hexPrivateKey,          // typed with -k: a private scalar
+  hexPublicKey,           // typed with -k: a point
   unknown,
 };
-
-// The kind's name as the show command says it ("CFCA SM2 容器 (.sm2)").
-std::string_view materialKindName(MaterialKind kind);
 
 struct RecognisedFile {
   MaterialKind kind = MaterialKind::unknown;

@@ -2,14 +2,97 @@
 // took work out of proportion to what it printed: one row per input, each
 // with its sound outcome. The fixtures are small and made by the scripts in
 // scripts/.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "runner.h"
 
 namespace {
 
+const std::string kOutcomes = "tests/fixtures/outcomes/";
+
+// The sample point, and the same with its last digit changed (off the curve).
+const std::string kPoint =
+    "04E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07"
+    "057C8DA7857BBC0B8463C9A80096040A804BF5C25C93776F33120D6288C6523C";
+const std::string kPointTypo = kPoint.substr(0, 129) + "D";
+// The SM2 curve's order n.
+const std::string kN = "FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123";
+
+// The keys of the dual-certificate PKCS#12 fixture (scripts/make-outcome-fixtures).
+const std::string kSignPoint =
+    "04481CBA0E6B8D52EA6879392E7F8A56BC50EE7D0C5A13CBD5856D04E4D74CA5963C40B702C5120D83A4A752B322EED60B98FCACCAB1894E5F"
+    "75D4013E53FCD1AF";
+const std::string kEncryptPoint =
+    "0472CF9433D67AE350CC4040A2945F3F7CB7DBE721382200D8987A64E81D83BB6639A9A07730AFAA641767483C3A145A64692F5A50CEE0C2F"
+    "8C92AA5D51285DE49";
+
+std::string dualMatch(const std::string& cert, const std::string& which, const std::string& point, const std::string& subject) {
+  return "私钥文件: " + kOutcomes + "dual.p12\n文件中有 2 个私钥，比较的是第 " + which + " 个 (与证书匹配的那个)\n私钥对应公钥(04||X||Y) (HEX): " +
+         point + "\n证书文件: " + kOutcomes + cert + "\n证书主题: " + subject + "\n证书公钥(04||X||Y) (HEX): " + point +
+         "\n结果: 匹配，私钥属于此证书\n";
+}
+
 // Private keys: the scalar's range, points typed in hex, files with several
 // keys, limits that cut the input.
 std::vector<CliCase> keyCases() {
+  const std::string zeroKey = "tests/fixtures/keys/d-zero.der";
+  const std::string zeroInPkcs8 =
+      "解析私钥文件失败: x509: failed to parse SM2 private key embedded in PKCS#8: x509: invalid elliptic curve private key value";
   return {
+      // A scalar outside [1, n-1] is no key.
+      {"export of the scalar 0", {"export", "-k", "00", "--to", "pkcs8"}, 1, "错误: 无效的十六进制私钥: 私钥标量为 0\n"},
+      {"export of the scalar n", {"export", "-k", kN, "--to", "pkcs8"}, 1, "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
+      {"export of the scalar n + 1", {"export", "-k", kN.substr(0, 63) + "4", "--to", "pkcs8"}, 1,
+       "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
+      {"export of a point with a typo", {"export", "-k", kPointTypo, "--to", "pkcs8"}, 1,
+       "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
+      {"a PKCS#8 key with D = 0 shown", {"show", "-f", zeroKey}, 1, "识别为: PKCS#8 私钥 (未加密)\n错误: " + zeroInPkcs8 + "\n"},
+      {"a PKCS#8 key with D = 0 exported", {"export", "-f", zeroKey, "--to", "sec1"}, 1, "错误: " + zeroInPkcs8 + "\n"},
+      {"a PKCS#12 key bag with D = 0", {"show", "-f", kOutcomes + "keybag-d0.p12"}, 1,
+       "识别为: PKCS#12 (PFX) 文件\n错误: 解析PFX文件失败: pkcs12: content 1, bag 1: x509: failed to parse EC private key "
+       "embedded in PKCS#8: x509: invalid elliptic curve private key value\n"},
+      // A value of a point's length is a point or nothing.
+      {"a point with a typo", {"show", "-k", kPointTypo}, 1, "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
+      {"X || Y off the curve", {"show", "-k", kPointTypo.substr(2)}, 1, "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
+      {"02 with an X of no point", {"show", "-k", "02" + std::string(64, 'F')}, 1,
+       "错误: 无效的十六进制公钥: SM2 曲线上没有以此为 X 坐标的点\n"},
+      {"04 and zeros", {"show", "-k", "04" + std::string(128, '0')}, 1, "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
+      {"a hybrid point", {"show", "-k", "06" + kPoint.substr(2)}, 1,
+       "错误: 无效的十六进制公钥: 65 字节的公钥以 04 开头，而不是 06 (06 和 07 是混合形式，不支持)\n"},
+      {"a point of P-256",
+       {"show", "-k",
+        "0481baa8d2c222b6172ccad218dc5c4a774e8a5f1abe7ff87d166769705ca4540d754533660ad222f3073e640cca7b15816ad27fba0ccb495a5"
+        "2af973e962692c8"},
+       1, "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上 (它在 P-256 曲线上；这里只接受 SM2 曲线的点)\n"},
+      // One hex grammar: key-match reads -k as show does.
+      {"key-match -k with 0x",
+       {"key-match", "-k", "0xddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9", "--cert", "cert/890000001.cer"},
+       0,
+       "私钥: 命令行输入的十六进制标量 (-k)\n私钥对应公钥(04||X||Y) (HEX): " + kPoint +
+           "\n证书文件: cert/890000001.cer\n证书主题: CN=890000001,OU=Dev,O=Tavrik Sample,L=Haidian,ST=Beijing,C=CN\n"
+           "证书公钥(04||X||Y) (HEX): " + kPoint + "\n结果: 匹配，私钥属于此证书\n"},
+      // A dual-certificate pair: the key that belongs to the certificate.
+      {"the signing key of a dual pair", {"key-match", "-f", kOutcomes + "dual.p12", "--cert", kOutcomes + "dual-sign.pem"}, 0,
+       dualMatch("dual-sign.pem", "2", kSignPoint, "CN=dual sign,O=Tavrik Test,C=CN")},
+      {"the encryption key of a dual pair",
+       {"key-match", "-f", kOutcomes + "dual.p12", "--cert", kOutcomes + "dual-encrypt.pem"}, 0,
+       dualMatch("dual-encrypt.pem", "1", kEncryptPoint, "CN=dual encrypt,O=Tavrik Test,C=CN")},
+      {"neither key of a dual pair", {"key-match", "-f", kOutcomes + "dual.p12", "--cert", "cert/890000001.cer"}, 1,
+       "私钥文件: " + kOutcomes + "dual.p12\n文件中有 2 个私钥，比较的是第 1 个\n私钥对应公钥(04||X||Y) (HEX): " + kEncryptPoint +
+           "\n证书文件: cert/890000001.cer\n证书主题: CN=890000001,OU=Dev,O=Tavrik Sample,L=Haidian,ST=Beijing,C=CN\n"
+           "证书公钥(04||X||Y) (HEX): " + kPoint + "\n结果: 不匹配，文件中的 2 个私钥都不属于此证书\n"},
+      {"export of a dual pair asks which key", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1"}, 1,
+       "错误: 文件中有 2 个私钥: 请用 --index 选择其中一个 (1 到 2)\n"},
+      {"export of the second key of a dual pair", {"export", "-f", kOutcomes + "dual.p12", "--to", "pubkey", "--index", "2"}, 0,
+       "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAESBy6DmuNUupoeTkuf4pWvFDufQxa\n"
+       "E8vVhW0E5NdMpZY8QLcCxRINg6SnUrMi7tYLmPysyrGJTl911AE+U/zRrw==\n-----END PUBLIC KEY-----\n"},
+      {"an index past the keys", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1", "--index", "3"}, 1,
+       "错误: --index 3 超出范围: 文件中有 2 个私钥\n"},
+      {"an index that is no number", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1", "--index", "x"}, 1,
+       "错误: 无效的 --index: x\n"},
   };
 }
 
@@ -34,10 +117,33 @@ std::vector<CliCase> allCases() {
 }
 
 class SoundOutcomes : public testing::TestWithParam<CliCase> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SoundOutcomes);
 
 TEST_P(SoundOutcomes, PrintsExactly) { checkCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundOutcomes, testing::ValuesIn(allCases()), cliCaseName);
+
+// The real issuer as the 1,001st certificate of the issuer file, after 1,000
+// of the same name whose keys did not sign: the limit cuts the file, so there
+// is no verdict (an earlier release said the signature was invalid).
+TEST(SoundOutcomes, ALimitThatCutsTheIssuerFileGivesNoVerdict) {
+  SKIP_FOR_WINDOWS_BUILD("writes a file of the test's own");
+  char dir[] = "/tmp/tavrik-outcomes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string issuers = std::string(dir) + "/issuers.pem";
+  {
+    const std::string impostor = readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/tests/fixtures/verify/sm2-impostor.pem");
+    std::ofstream out(issuers, std::ios::binary);
+    for (int i = 0; i < 1000; ++i) out << impostor;
+    out << readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/tests/fixtures/verify/sm2-inter.pem");
+  }
+  RunResult r = runTool({"cert-verify", "-f", "tests/fixtures/verify/sm2-leaf.pem", "--issuer", issuers});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("颁发者文件中的证书: 1000 张 (已达上限，文件中其余的证书未读)\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n错误: 颁发者文件中的证书超过 1000 张，只读了前 1000 张: 路径在其中没有到达自签名证书，余下的证书未读，"
+                              "无法给出结论\n"))
+      << r.out;
+  EXPECT_EQ(r.out.find("\n结论: "), std::string::npos) << r.out;
+}
 
 }  // namespace

@@ -119,6 +119,10 @@ def check(args):
         key = c.get('publicKey') or {}
         if isinstance(key, dict) and key.get('curve') == 'SM2' and not c.get('za'):
             fail(args, 'an SM2 certificate without its Z value')
+    # A link that verified was not checked again with other identifiers.
+    for link in doc.get('verification', {}).get('links', []):
+        if link['signatureValid'] and (link['validWithDefaultSm2Id'] is not None or link['validWithEmptySm2Id'] is not None):
+            fail(args, 'a verified link with other identifiers\' results')
     # The PEM block of the pem form is the JSON's.
     if 'publicKey' in doc and points:
         _, pem_text = run(args + ['-o', 'pem'])
