@@ -10,6 +10,7 @@ Findings cmdShow(const Options& options) {
   if (f.keyFromHex) f.file.reset();
   auto material = openInput(options, &f.material);
   if (!material) return failed(std::move(f), std::move(material.error()));
+  f.sm2SignOid = material->sm2SignOid;
   const int64_t now = secondsSinceEpoch();
   switch (material->kind) {
     case MaterialKind::pkcs12: return pfxFindings(std::move(f), std::move(*material->pkcs12));

@@ -13,6 +13,8 @@ inline constexpr Oid kDsa = "1.2.840.10040.4.1";
 inline constexpr Oid kEcPublicKey = "1.2.840.10045.2.1";
 // SM2: the key algorithm of GB/T 32918 and the name of its curve.
 inline constexpr Oid kSm2 = "1.2.156.10197.1.301";
+// The SM2 signature scheme (sm2-1); some writers label SM2 keys with it.
+inline constexpr Oid kSm2Sign = "1.2.156.10197.1.301.1";
 inline constexpr Oid kSm9 = "1.2.156.10197.1.302";
 inline constexpr Oid kSm9Sign = "1.2.156.10197.1.302.1";
 inline constexpr Oid kSm9Encrypt = "1.2.156.10197.1.302.3";

@@ -523,6 +523,7 @@ std::string renderJson(const Findings& findings) {
   json.member("command", findings.command);
   if (findings.file) json.member("file", *findings.file);
   if (findings.material) json.member("kind", materialCode(*findings.material));
+  if (findings.sm2SignOid) json.member("keyAlgorithmOid", oids::kSm2Sign);
   if (findings.certificate) {
     json.name("certificate");
     writeCertificateJson(json, *findings.certificate);

@@ -32,7 +32,11 @@ void printEnvelope(std::string& out, const Findings& f, OutputForm form) {
 }  // namespace
 
 void printShowText(std::string& out, const Findings& f, OutputForm form) {
-  if (f.material) out += "识别为: " + std::string(materialKindName(*f.material)) + "\n";
+  if (f.material) {
+    out += "识别为: " + std::string(materialKindName(*f.material));
+    if (f.sm2SignOid) out += "，算法标识为 SM2 签名算法的 1.2.156.10197.1.301.1 (按 SM2 密钥读取)";
+    out += "\n";
+  }
   if (f.error || !f.material) {
     printErrorLine(out, f);
     return;

@@ -176,6 +176,7 @@ struct Findings {
   std::optional<Pkcs12Facts> pkcs12;
   // show: what the input was recognised as (a file's kind, or hex typed with -k).
   std::optional<MaterialKind> material;
+  bool sm2SignOid = false;  // ... a key labelled with the SM2 signature scheme's OID
   std::optional<EnvelopeFacts> envelope;
   std::optional<ExportFacts> exported;
   // The command's check came out negative (a key that does not match, a

@@ -118,26 +118,35 @@ struct InfoContents {
   std::optional<ECScalar> scalar;
   std::string_view ecPrefix;
   int modulusBits = 0;
+  bool sm2SignOid = false;
 };
 
 Result<InfoContents> readEcKey(const PrivateKeyInfoFields& f) {
-  const bool sm2Oid = f.algorithm.oid == oids::kSm2;
+  const bool sm2SignOid = f.algorithm.oid == oids::kSm2Sign;
+  const bool sm2Oid = f.algorithm.oid == oids::kSm2 || sm2SignOid;
   const std::string_view prefix =
       sm2Oid ? "x509: failed to parse SM2 private key embedded in PKCS#8" : "x509: failed to parse EC private key embedded in PKCS#8";
   auto ec = readECPrivateKeyScalar(f.privateKey, der::parametersOid(f.algorithm.parameters));
   if (!ec) return std::unexpected(wrap(prefix, ec.error()));
   const bool onSm2 = ec->curve == Curve::SM2;
   if (sm2Oid && !onSm2) return fail("x509: unsupported SM2 curve");
-  return InfoContents{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec), prefix};
+  return InfoContents{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec), prefix, 0, sm2SignOid};
 }
 
-Result<InfoContents> readInfo(Bytes der) {
+// Which OIDs name an SM2 key: the two key OIDs, and for the newer commands
+// also the signature scheme's.
+enum class Sm2Oids { keyOnly, withSignatureScheme };
+
+Result<InfoContents> readInfo(Bytes der, Sm2Oids sm2Oids) {
   der::Status status;
   der::Reader in(der, status);
   const PrivateKeyInfoFields f = readPkcs8Fields(in);
   if (status.failed()) return wrongFormatOr(der, readSec1Fields, kECForm, status.message());
   const std::string& algorithm = f.algorithm.oid;
-  if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey) return readEcKey(f);
+  if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey ||
+      (algorithm == oids::kSm2Sign && sm2Oids == Sm2Oids::withSignatureScheme)) {
+    return readEcKey(f);
+  }
   const auto other = [](Result<PrivateKey> key) -> Result<InfoContents> {
     if (!key) return std::unexpected(std::move(key.error()));
     return InfoContents{key->kind, std::nullopt, {}, key->modulusBits};
@@ -157,11 +166,11 @@ Result<InfoContents> readInfo(Bytes der) {
 // The plain PrivateKeyInfo of the file, decrypted first under a non-empty
 // password.
 Result<InfoContents> readKey(Bytes input, const std::string& password) {
-  if (password.empty()) return readInfo(input);
+  if (password.empty()) return readInfo(input, Sm2Oids::keyOnly);
   const SecureBytes pass(password.begin(), password.end());
   auto plain = decryptPrivateKeyInfo(input, pass);
   if (!plain) return std::unexpected(plain.error());
-  return readInfo(*plain);
+  return readInfo(*plain, Sm2Oids::keyOnly);
 }
 
 }  // namespace
@@ -200,9 +209,9 @@ Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {
 }
 
 Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
-  auto read = readInfo(der);
+  auto read = readInfo(der, Sm2Oids::withSignatureScheme);
   if (!read) return std::unexpected(std::move(read.error()));
-  PrivateKey key{read->kind, std::nullopt, read->modulusBits};
+  PrivateKey key{read->kind, std::nullopt, read->modulusBits, read->sm2SignOid};
   if (read->scalar) {
     auto ec = privateKeyFromScalar(read->scalar->curve, std::move(read->scalar->d));
     if (!ec) return fail(wrap(read->ecPrefix, Error{std::string(kInvalidScalar)}));

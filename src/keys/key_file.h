@@ -27,6 +27,7 @@ struct PrivateKey {
   PrivateKeyKind kind;
   std::optional<ECPrivateKey> ec;  // set for SM2 and EC
   int modulusBits = 0;             // RSA: the modulus' size
+  bool sm2SignOid = false;         // an SM2 key labelled with the signature scheme's OID (kSm2Sign)
 };
 
 struct RSAPrivateKeyFacts {
@@ -48,7 +49,9 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
 
 // A PKCS#8 PrivateKeyInfo of any algorithm this reader knows; an
 // elliptic-curve key's D must be in [1, n-1] ("x509: invalid elliptic curve
-// private key value" behind the SM2 or EC words). A SEC 1 or
+// private key value" behind the SM2 or EC words). An SM2 key may be labelled
+// with the SM2 signature scheme's OID 1.2.156.10197.1.301.1 as some writers
+// do (sm2SignOid); parseKeyFile takes only the two key OIDs. A SEC 1 or
 // PKCS#1 key in its place is named: "x509: failed to parse private key (use
 // readECPrivateKey instead for this key format)".
 Result<PrivateKey> readPrivateKeyInfo(Bytes der);

@@ -13,13 +13,13 @@
 namespace {
 
 // A PKCS#8 key that must be an elliptic-curve key, on any curve.
-Result<ECPrivateKey> ecKeyOf(Result<PrivateKey> key) {
+Result<PrivateKey> ecKeyOf(Result<PrivateKey> key) {
   if (!key) return fail(std::move(key.error()));
   if (!key->ec) return fail("pkcs8: unexpected key type", ErrorKind::wrongKeyType);
-  return std::move(*key->ec);
+  return key;
 }
 
-Result<ECPrivateKey> readKeyFile(MaterialKind kind, Bytes der, const std::string& password) {
+Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, const std::string& password) {
   if (kind == MaterialKind::privateKeyInfo) return ecKeyOf(readPrivateKeyInfo(der));
   const SecureBytes pass(password.begin(), password.end());
   auto plain = decryptPrivateKeyInfo(der, pass);
@@ -85,7 +85,8 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
     case MaterialKind::encryptedPrivateKeyInfo: {
       auto key = readKeyFile(file.kind, file.items.front(), text);
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
-      m.keys.push_back(HeldKey{std::move(*key), std::nullopt, std::nullopt});
+      m.sm2SignOid = key->sm2SignOid;
+      m.keys.push_back(HeldKey{std::move(*key->ec), std::nullopt, std::nullopt});
       return m;
     }
     case MaterialKind::ecPrivateKey: {
@@ -113,6 +114,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
       auto key = readSubjectPublicKeyInfo(file.file);
       if (!key) return framed("解析公钥失败", key.error(), ErrorKind::malformedPublicKey);
       m.publicKey = key->key;
+      m.sm2SignOid = key->sm2SignOid;
       return m;
     }
     case MaterialKind::envelopedKey: {

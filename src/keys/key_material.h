@@ -35,6 +35,9 @@ struct KeyMaterial {
   bool moreCertificates = false;         // a bundle cut at kMaxBundleItems
   std::optional<Pkcs12File> pkcs12;      // all a PKCS#12 file holds
   std::optional<EnvelopedKey> envelope;  // a GM/T 0009 envelope (its key in `keys` once opened)
+  // The key (PKCS#8 or SubjectPublicKeyInfo) is labelled with the SM2
+  // signature scheme's OID 1.2.156.10197.1.301.1 rather than a key OID.
+  bool sm2SignOid = false;
 };
 
 // Whether a file of this kind needs a password to be opened, and what to try

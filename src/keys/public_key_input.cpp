@@ -77,7 +77,10 @@ Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
 
   SubjectPublicKey out;
   out.form = decoded->form;
-  const std::string& oid = algorithm.oid;
+  // Some writers label an SM2 key with the SM2 signature scheme's OID: it is
+  // read as the SM2 key OID.
+  out.sm2SignOid = algorithm.oid == oids::kSm2Sign;
+  const std::string oid = out.sm2SignOid ? std::string(oids::kSm2) : algorithm.oid;
   std::vector<uint8_t> octets(bits.bytes.begin(), bits.bytes.end());
   if (oid == oids::kEcPublicKey || oid == oids::kSm2) {
     const auto named = der::parametersOid(algorithm.parameters);

@@ -28,13 +28,15 @@ struct SubjectPublicKey {
   ECPublicKey key;
   FileForm form = FileForm::der;  // PEM (its PUBLIC KEY block), base64 text or DER
   bool compressed = false;        // the point was written compressed (02 / 03 || X)
+  bool sm2SignOid = false;        // an SM2 key labelled with the signature scheme's OID (kSm2Sign)
 };
 
 // The key of a SubjectPublicKeyInfo (RFC 5280), read whole, given as the
 // first PEM block labelled PUBLIC KEY among the file's first
 // kMaxPublicKeyPemBlocks blocks, else as base64 text, else as DER
 // (decodeFile's order). The algorithm is id-ecPublicKey with a named curve of
-// crypto/curves.h, or the SM2 OID with the SM2 curve; the point is
+// crypto/curves.h, or the SM2 OID (or the SM2 signature scheme's, as some
+// writers label SM2 keys: sm2SignOid) with the SM2 curve; the point is
 // uncompressed or compressed and lies on its curve. Errors, kind
 // malformedPublicKey unless said otherwise:
 // - "spki: no PUBLIC KEY block among the PEM blocks" (notFound) for PEM text

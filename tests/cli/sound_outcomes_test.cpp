@@ -29,6 +29,12 @@ const std::string kEncryptPoint =
     "0472CF9433D67AE350CC4040A2945F3F7CB7DBE721382200D8987A64E81D83BB6639A9A07730AFAA641767483C3A145A64692F5A50CEE0C2F"
     "8C92AA5D51285DE49";
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string dualMatch(const std::string& cert, const std::string& which, const std::string& point, const std::string& subject) {
   return "私钥文件: " + kOutcomes + "dual.p12\n文件中有 2 个私钥，比较的是第 " + which + " 个 (与证书匹配的那个)\n私钥对应公钥(04||X||Y) (HEX): " +
          point + "\n证书文件: " + kOutcomes + cert + "\n证书主题: " + subject + "\n证书公钥(04||X||Y) (HEX): " + point +
@@ -93,6 +99,20 @@ std::vector<CliCase> keyCases() {
        "错误: --index 3 超出范围: 文件中有 2 个私钥\n"},
       {"an index that is no number", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1", "--index", "x"}, 1,
        "错误: 无效的 --index: x\n"},
+      // SM2 keys labelled with the SM2 signature scheme's OID, as some writers do.
+      {"a PKCS#8 key under the SM2 signature OID", {"show", "-f", kOutcomes + "sm2sign-oid.p8"}, 0,
+       "识别为: PKCS#8 私钥 (未加密)，算法标识为 SM2 签名算法的 1.2.156.10197.1.301.1 (按 SM2 密钥读取)\n文件: " + kOutcomes +
+           "sm2sign-oid.p8\n\n=== SM2私钥(从.key文件导出) ===\n私钥D (HEX): " + repeat("5CA1AB1E", 8) +
+           "\n\n=== SM2私钥(从.key文件导出) 对应公钥 ===\n公钥(04||X||Y) (HEX): " + kSignPoint + "\n"},
+      {"a public key under the SM2 signature OID", {"show", "-f", kOutcomes + "sm2sign-oid-public.der"}, 0,
+       "识别为: 公钥 (SubjectPublicKeyInfo)，算法标识为 SM2 签名算法的 1.2.156.10197.1.301.1 (按 SM2 密钥读取)\n文件: " +
+           kOutcomes + "sm2sign-oid-public.der\n\n=== 公钥 (SM2) ===\n公钥(04||X||Y) (HEX): " + kSignPoint + "\n"},
+      {"exported under the key OIDs", {"export", "-f", kOutcomes + "sm2sign-oid.p8", "--to", "pkcs8"}, 0,
+       "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqBHM9VAYItBG0wawIBAQQgXKGrHlyhqx5coase\n"
+       "XKGrHlyhqx5coaseXKGrHlyhqx6hRANCAARIHLoOa41S6mh5OS5/ila8UO59DFoT\n"
+       "y9WFbQTk10ylljxAtwLFEg2DpKdSsyLu1guY/KzKsYlOX3XUAT5T/NGv\n-----END PRIVATE KEY-----\n"},
+      {"key-privkey keeps its refusal of that OID", {"key-privkey", "-f", kOutcomes + "sm2sign-oid.p8", "-p", ""}, 1,
+       "错误: 解析私钥文件失败: x509: PKCS#8 wrapping contained private key with unknown algorithm: 1.2.156.10197.1.301.1\n"},
   };
 }
 

@@ -183,6 +183,9 @@ for cert, issuer in (('sm2-leaf.pem', 'sm2-chain.pem'), ('sm2-leaf-empty-id.pem'
 for key, cert in (('cert/890000001.sm2', 'cert/890000001.cer'), ('cert/890000002.key', 'cert/890000001.cer'),
                   (V + 'sm2-leaf-key.pem', V + 'sm2-leaf.pem'), ('cert/890000001.cer', 'cert/890000001.cer')):
     check(['key-match', '-f', key, '--cert', cert]); checked += 1
+O = 'tests/fixtures/outcomes/'
+for cert in ('dual-sign.pem', 'dual-encrypt.pem'):
+    check(['key-match', '-f', O + 'dual.p12', '--cert', O + cert]); checked += 1
 check(['key-match', '-k', 'ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9', '--cert', 'cert/890000001.cer'])
 for f in files('tests/fixtures/pkcs12/*.p12') + ['cert/890000001.p12']:
     password = '口令测试' if 'chinese' in f else '' if 'empty' in f else '739058' if f.startswith('cert/') else 'tavrik-test'
@@ -190,7 +193,7 @@ for f in files('tests/fixtures/pkcs12/*.p12') + ['cert/890000001.p12']:
 check(['pfx-info', '-f', 'cert/890000001.p12', '-p', 'wrong']); checked += 1
 for f in (files('cert/*') + files('tests/fixtures/sm2/*') + files('tests/fixtures/keys/*') + files('tests/fixtures/pkcs8/*') +
           files('tests/fixtures/certs/*') + files('tests/fixtures/sec1/*') + files('tests/fixtures/public/*') +
-          files('tests/fixtures/envelope/*') + files('tests/fixtures/info/*')):
+          files('tests/fixtures/envelope/*') + files('tests/fixtures/info/*') + files('tests/fixtures/outcomes/*')):
     check(['show', '-f', f]); checked += 1
 E = 'tests/fixtures/envelope/'
 for f in ('envelope.der', 'envelope.pem', 'envelope-field64.der', 'envelope-other-signer.der', 'envelope-wrong-public.der'):
