@@ -24,7 +24,7 @@ std::unexpected<Error> malformed(std::string message) {
 std::vector<uint8_t> copyOf(Bytes b) { return {b.begin(), b.end()}; }
 
 std::string wrongScalarLength(size_t n) {
-  return "envelope: the encrypted private key is " + std::to_string(n) + " bytes, not 32 or 64";
+  return "数字信封: 加密的私钥是 " + std::to_string(n) + " 字节，应为 32 或 64 字节";
 }
 
 bool isScalarLength(size_t n) { return n == kEnvelopeScalarBytes || n == kEnvelopeScalarFieldBytes; }
@@ -75,22 +75,21 @@ Result<EnvelopedKey> readEnvelopedKey(Bytes file) {
   der::Status status;
   der::Reader in(decoded.der, status);
   Fields f = readFields(in);
-  if (status.failed()) return malformed("envelope: malformed SM2EnvelopedKey: " + status.message());
+  if (status.failed()) return malformed("数字信封: SM2EnvelopedKey 结构有误: " + status.message());
 
   const SM2Cipher& c = f.cipher;
-  if (!isOnCurve(Curve::SM2, c.x, c.y)) return malformed("envelope: the SM2 ciphertext's point is not on the SM2 curve");
+  if (!isOnCurve(Curve::SM2, c.x, c.y)) return malformed("数字信封: SM2 密文的点不在 SM2 曲线上");
   if (c.hash.size() != kHashBytes) {
-    return malformed("envelope: the SM2 ciphertext's hash is " + std::to_string(c.hash.size()) + " bytes, not 32");
+    return malformed("数字信封: SM2 密文的杂凑值是 " + std::to_string(c.hash.size()) + " 字节，应为 32 字节");
   }
-  if (c.cipherText.empty()) return malformed("envelope: the SM2 ciphertext is empty");
+  if (c.cipherText.empty()) return malformed("数字信封: SM2 密文为空");
   if (c.cipherText.size() > kMaxEnvelopeSymmetricKeyBytes) {
-    return malformed("envelope: the SM2 ciphertext is longer than " + std::to_string(kMaxEnvelopeSymmetricKeyBytes) +
-                     " bytes");
+    return malformed("数字信封: SM2 密文超过 " + std::to_string(kMaxEnvelopeSymmetricKeyBytes) + " 字节");
   }
   const auto publicKey = enclosedPublicKey(f.publicKey);
-  if (!publicKey) return malformed("envelope: the public key is not an uncompressed point of the SM2 curve");
+  if (!publicKey) return malformed("数字信封: 其中的公钥不是 SM2 曲线上的未压缩点");
   const size_t n = f.privateKey.bytes.size();
-  if (f.privateKey.unusedBits != 0) return malformed("envelope: the encrypted private key's BIT STRING has unused bits");
+  if (f.privateKey.unusedBits != 0) return malformed("数字信封: 加密私钥的 BIT STRING 有未用的位");
   if (!isScalarLength(n)) return malformed(wrongScalarLength(n));
 
   EnvelopedKey out;
@@ -105,14 +104,14 @@ Result<EnvelopedKey> readEnvelopedKey(Bytes file) {
 
 Result<ECPrivateKey> openEnvelopedKey(const EnvelopedKey& envelope, const ECPrivateKey& signingKey) {
   if (signingKey.curve() != Curve::SM2) {
-    return fail("envelope: the signing key is not an SM2 key", ErrorKind::wrongKeyType);
+    return fail("数字信封: 签名私钥不是 SM2 密钥", ErrorKind::wrongKeyType);
   }
   if (!isSm4(envelope.symmetricAlgorithm)) {
-    return fail("envelope: unsupported symmetric algorithm (OID: " + envelope.symmetricAlgorithm + ")",
+    return fail("数字信封: 不支持的对称算法 (OID: " + envelope.symmetricAlgorithm + ")",
                 ErrorKind::unsupported);
   }
   if (!envelope.symmetricParameters.empty() && !isNull(envelope.symmetricParameters)) {
-    return malformed("envelope: SM4 in ECB mode takes no parameters");
+    return malformed("数字信封: ECB 模式的 SM4 不带参数");
   }
   const size_t fieldBytes = envelope.encryptedPrivateKey.size();
   if (!isScalarLength(fieldBytes)) return malformed(wrongScalarLength(fieldBytes));
@@ -123,31 +122,31 @@ Result<ECPrivateKey> openEnvelopedKey(const EnvelopedKey& envelope, const ECPriv
     switch (symmetricKey.error()) {
       case SM2DecryptFault::wrongKey:
       case SM2DecryptFault::hashMismatch:
-        return fail("envelope: the signing key does not open this envelope: it was sealed for another key, or is damaged",
+        return fail("数字信封: 此签名私钥解不开这个信封：信封是为另一个密钥封装的，或已损坏",
                     ErrorKind::keyMismatch);
       case SM2DecryptFault::wrongLength:
       case SM2DecryptFault::tooLong:
       case SM2DecryptFault::pointNotOnCurve:
       case SM2DecryptFault::zeroMask: break;
     }
-    return malformed("envelope: malformed SM2 ciphertext");
+    return malformed("数字信封: SM2 密文有误");
   }
   if (symmetricKey->size() != kSm4KeyBytes) {
-    return malformed("envelope: the symmetric key is " + std::to_string(symmetricKey->size()) + " bytes; SM4 takes 16");
+    return malformed("数字信封: 对称密钥是 " + std::to_string(symmetricKey->size()) + " 字节，SM4 的密钥是 16 字节");
   }
 
   auto field = ecbDecrypt(BlockCipher::sm4, *symmetricKey, envelope.encryptedPrivateKey);
   if (!field) return malformed(wrongScalarLength(fieldBytes));  // whole blocks of a 16-byte key: never
   const Bytes padding = Bytes(*field).first(fieldBytes - kEnvelopeScalarBytes);
   if (!std::ranges::all_of(padding, [](uint8_t b) { return b == 0; })) {
-    return malformed("envelope: the 64-byte private key field does not start with 32 zero bytes");
+    return malformed("数字信封: 64 字节的私钥字段不以 32 个零字节开头");
   }
   BigInt d = BigInt::fromUnsigned(Bytes(*field).last(kEnvelopeScalarBytes));
   d.markSecret();
   auto key = privateKeyFromScalar(Curve::SM2, std::move(d));
-  if (!key) return malformed("envelope: the enclosed private key is not a valid SM2 scalar");
+  if (!key) return malformed("数字信封: 其中的私钥不是有效的 SM2 标量");
   if (!(key->publicKey() == envelope.publicKey)) {
-    return fail("envelope: the enclosed private key does not match the enclosed public key", ErrorKind::keyMismatch);
+    return fail("数字信封: 其中的私钥与其中的公钥不匹配", ErrorKind::keyMismatch);
   }
   return key;
 }

@@ -44,14 +44,11 @@ struct EnvelopedKey {
 //   SEQUENCE { AlgorithmIdentifier, SM2Cipher SEQUENCE { INTEGER x, INTEGER
 //   y, OCTET STRING hash, OCTET STRING cipherText }, BIT STRING publicKey,
 //   BIT STRING encryptedPrivateKey }.
-// Errors, kind malformedEnvelope: "envelope: malformed SM2EnvelopedKey:
-// <reader's words>"; "envelope: the SM2 ciphertext's point is not on the SM2
-// curve"; "envelope: the SM2 ciphertext's hash is 20 bytes, not 32";
-// "envelope: the SM2 ciphertext is empty"; "envelope: the SM2 ciphertext is
-// longer than 64 bytes"; "envelope: the public key is not an uncompressed
-// point of the SM2 curve"; "envelope: the encrypted private key is 48 bytes,
-// not 32 or 64"; "envelope: the encrypted private key's BIT STRING has unused
-// bits".
+// Errors, kind malformedEnvelope: "数字信封: SM2EnvelopedKey 结构有误: <reader's
+// words>"; "数字信封: SM2 密文的点不在 SM2 曲线上"; "数字信封: SM2 密文的杂凑值是 20 字节，
+// 应为 32 字节"; "数字信封: SM2 密文为空"; "数字信封: SM2 密文超过 64 字节"; "数字信封:
+// 其中的公钥不是 SM2 曲线上的未压缩点"; "数字信封: 加密的私钥是 48 字节，应为 32 或 64 字节";
+// "数字信封: 加密私钥的 BIT STRING 有未用的位".
 Result<EnvelopedKey> readEnvelopedKey(Bytes file);
 
 // The enclosed key pair: the symmetric key SM2-decrypted with `signingKey`
@@ -59,16 +56,13 @@ Result<EnvelopedKey> readEnvelopedKey(Bytes file);
 // no padding), the scalar's point checked against the enclosed public key.
 // The symmetric algorithm is SM4 (1.2.156.10197.1.104) or its ECB arc
 // (.104.1), with no parameters or NULL. Errors:
-// - "envelope: the signing key is not an SM2 key" (wrongKeyType);
-// - "envelope: unsupported symmetric algorithm (OID: 1.2.3)" (unsupported);
-// - "envelope: the signing key does not open this envelope: it was sealed
-//   for another key, or is damaged" (keyMismatch: the SM3 check failed);
-// - "envelope: the enclosed private key does not match the enclosed public
-//   key" (keyMismatch);
-// - malformedEnvelope: "envelope: SM4 in ECB mode takes no parameters",
-//   "envelope: malformed SM2 ciphertext", "envelope: the symmetric key is 24
-//   bytes; SM4 takes 16", "envelope: the encrypted private key is 48 bytes,
-//   not 32 or 64", "envelope: the 64-byte private key field does not start
-//   with 32 zero bytes", "envelope: the enclosed private key is not a valid
-//   SM2 scalar" (zero, or not below n).
+// - "数字信封: 签名私钥不是 SM2 密钥" (wrongKeyType);
+// - "数字信封: 不支持的对称算法 (OID: 1.2.3)" (unsupported);
+// - "数字信封: 此签名私钥解不开这个信封：信封是为另一个密钥封装的，或已损坏" (keyMismatch:
+//   the SM3 check failed);
+// - "数字信封: 其中的私钥与其中的公钥不匹配" (keyMismatch);
+// - malformedEnvelope: "数字信封: ECB 模式的 SM4 不带参数", "数字信封: SM2 密文有误",
+//   "数字信封: 对称密钥是 24 字节，SM4 的密钥是 16 字节", "数字信封: 加密的私钥是 48 字节，应为
+//   32 或 64 字节", "数字信封: 64 字节的私钥字段不以 32 个零字节开头", "数字信封: 其中的私钥
+//   不是有效的 SM2 标量" (zero, or not below n).
 Result<ECPrivateKey> openEnvelopedKey(const EnvelopedKey& envelope, const ECPrivateKey& signingKey);

@@ -27,24 +27,24 @@ Result<DecodedFile> spkiBytes(Bytes file) {
   for (PemBlock& block : pem.blocks) {
     if (block.label == kPublicKeyLabel) return DecodedFile{std::move(block.body), FileForm::pem, std::move(block.label)};
   }
-  return fail("spki: no PUBLIC KEY block among the PEM blocks", ErrorKind::notFound);
+  return fail("公钥: PEM 块中没有 PUBLIC KEY 块", ErrorKind::notFound);
 }
 
 // The names of key algorithms that are not elliptic-curve keys of a curve
 // this program knows, for the wrong-kind message.
 std::optional<std::string_view> otherKindName(std::string_view oid) {
-  if (oid == oids::kRsaPss) return "an RSA-PSS";
-  if (oid == oids::kEd25519) return "an Ed25519";
-  if (oid == oids::kEd448) return "an Ed448";
-  if (oid == oids::kX25519) return "an X25519";
-  if (oid == oids::kX448) return "an X448";
-  if (oid == oids::kDsa) return "a DSA";
-  if (oid == oids::kSm9 || oid == oids::kSm9Sign || oid == oids::kSm9Encrypt) return "an SM9";
+  if (oid == oids::kRsaPss) return " RSA-PSS ";
+  if (oid == oids::kEd25519) return " Ed25519 ";
+  if (oid == oids::kEd448) return " Ed448 ";
+  if (oid == oids::kX25519) return " X25519 ";
+  if (oid == oids::kX448) return " X448 ";
+  if (oid == oids::kDsa) return " DSA ";
+  if (oid == oids::kSm9 || oid == oids::kSm9Sign || oid == oids::kSm9Encrypt) return " SM9 ";
   return std::nullopt;
 }
 
 std::unexpected<Error> notElliptic(std::string_view article) {
-  return fail("spki: " + std::string(article) + " public key, not an elliptic-curve key", ErrorKind::wrongKeyType);
+  return fail("公钥: 这是" + std::string(article) + "公钥，不是椭圆曲线公钥", ErrorKind::wrongKeyType);
 }
 
 bool isCompressed(Bytes octets) { return !octets.empty() && (octets[0] == 0x02 || octets[0] == 0x03); }
@@ -73,7 +73,7 @@ Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
   const der::BitString bits = spki.bitString();
   spki.expectEnd();
   if (status.ok() && bits.unusedBits != 0) status.refuse("the key's BIT STRING has unused bits");
-  if (status.failed()) return malformedKey("spki: malformed SubjectPublicKeyInfo: " + status.message());
+  if (status.failed()) return malformedKey("公钥: SubjectPublicKeyInfo 结构有误: " + status.message());
 
   SubjectPublicKey out;
   out.form = decoded->form;
@@ -86,7 +86,7 @@ Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
     const auto named = der::parametersOid(algorithm.parameters);
     const auto curve = named ? curveByOid(*named) : std::nullopt;
     if (named && !curve && oid == oids::kEcPublicKey) {
-      return fail("spki: unsupported elliptic curve " + *named, ErrorKind::unsupported);
+      return fail("公钥: 不支持的椭圆曲线 " + *named, ErrorKind::unsupported);
     }
     if (curve && isCompressed(octets)) {
       // decodePublicKey takes uncompressed points: a compressed one that
@@ -99,17 +99,17 @@ Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
   } else if (auto name = otherKindName(oid)) {
     return notElliptic(*name);
   } else if (oid != oids::kRsaEncryption) {
-    return fail("spki: unknown public key algorithm " + oid, ErrorKind::unsupported);
+    return fail("公钥: 未知的公钥算法 " + oid, ErrorKind::unsupported);
   }
 
   auto key = decodePublicKey(oid, algorithm.parameters, octets);
   if (!key) return fail(std::move(key.error()).within(ErrorKind::malformedPublicKey));
   if (const auto* rsa = std::get_if<RSAPublicKey>(&*key)) {
-    return fail("spki: an RSA public key (" + std::to_string(rsa->n.bitLength()) + " bits), not an elliptic-curve key",
+    return fail("公钥: 这是 RSA 公钥 (" + std::to_string(rsa->n.bitLength()) + " 位)，不是椭圆曲线公钥",
                 ErrorKind::wrongKeyType);
   }
   const auto* ec = std::get_if<ECPublicKey>(&*key);
-  if (!ec) return fail("spki: unknown public key algorithm " + oid, ErrorKind::unsupported);
+  if (!ec) return fail("公钥: 未知的公钥算法 " + oid, ErrorKind::unsupported);
   out.key = *ec;
   return out;
 }

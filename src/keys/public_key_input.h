@@ -39,14 +39,14 @@ struct SubjectPublicKey {
 // writers label SM2 keys: sm2SignOid) with the SM2 curve; the point is
 // uncompressed or compressed and lies on its curve. Errors, kind
 // malformedPublicKey unless said otherwise:
-// - "spki: no PUBLIC KEY block among the PEM blocks" (notFound) for PEM text
+// - "公钥: PEM 块中没有 PUBLIC KEY 块" (notFound) for PEM text
 //   without one;
-// - "spki: malformed SubjectPublicKeyInfo: <reader's words>" for bytes that
+// - "公钥: SubjectPublicKeyInfo 结构有误: <reader's words>" for bytes that
 //   are not the structure, or bytes after it;
-// - "spki: unsupported elliptic curve <OID>" (unsupported);
-// - "spki: an RSA public key (2048 bits), not an elliptic-curve key" and the
+// - "公钥: 不支持的椭圆曲线 <OID>" (unsupported);
+// - "公钥: 这是 RSA 公钥 (2048 位)，不是椭圆曲线公钥" and the
 //   like for DSA, Ed25519, Ed448, X25519, X448 (wrongKeyType);
-// - "spki: unknown public key algorithm <OID>" (unsupported);
+// - "公钥: 未知的公钥算法 <OID>" (unsupported);
 // - decodePublicKey's message for a key that does not decode ("x509: failed
 //   to unmarshal elliptic curve point", "x509: invalid ECDSA parameters",
 //   "x509: unsupported SM2 curve", ...).

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 2> kKeyLabels = {"EC PRIVATE KEY", "SM2 P
 constexpr std::array<std::string_view, 2> kParameterLabels = {"EC PARAMETERS", "SM2 PARAMETERS"};
 constexpr std::string_view kSm2KeyLabel = "SM2 PRIVATE KEY";
 
-constexpr std::string_view kDecryptionError = "sec1: decryption error, please verify the password and try again";
+constexpr std::string_view kDecryptionError = "SEC 1: 解密失败，请检查密码后重试";
 
 std::unexpected<Error> malformed(std::string message) { return fail(std::move(message), ErrorKind::malformedKey); }
 
@@ -58,7 +58,7 @@ Result<KeyInput> keyInput(Bytes file) {
       return in;
     }
   }
-  return fail("sec1: no EC PRIVATE KEY or SM2 PRIVATE KEY block among the PEM blocks", ErrorKind::notFound);
+  return fail("SEC 1: PEM 块中没有 EC PRIVATE KEY 或 SM2 PRIVATE KEY 块", ErrorKind::notFound);
 }
 
 // ---- legacy PEM encryption ----
@@ -111,22 +111,22 @@ Result<LegacyEncryption> legacyEncryption(const std::vector<PemHeader>& headers)
   const PemHeader* procType = header(headers, "Proc-Type");
   const PemHeader* dekInfo = header(headers, "DEK-Info");
   if (!procType && !dekInfo) return LegacyEncryption{};
-  if (!procType) return malformed("sec1: malformed DEK-Info header");
-  if (procType->value != "4,ENCRYPTED") return fail("sec1: unsupported Proc-Type header", ErrorKind::unsupported);
-  if (!dekInfo) return malformed("sec1: malformed DEK-Info header");
+  if (!procType) return malformed("SEC 1: DEK-Info 头有误");
+  if (procType->value != "4,ENCRYPTED") return fail("SEC 1: 不支持的 Proc-Type 头", ErrorKind::unsupported);
+  if (!dekInfo) return malformed("SEC 1: DEK-Info 头有误");
 
   const std::string_view info = dekInfo->value;
   const size_t comma = info.find(',');
   const std::string_view name = info.substr(0, comma);
   const auto known = std::ranges::find_if(kLegacyCiphers, [&](const LegacyCipher& c) { return equalsIgnoringCase(c.name, name); });
   if (known == kLegacyCiphers.end()) {
-    return fail(isShowableName(name) ? "sec1: unsupported PEM encryption " + std::string(name)
-                                     : std::string("sec1: unsupported PEM encryption"),
+    return fail(isShowableName(name) ? "SEC 1: 不支持的 PEM 加密 " + std::string(name)
+                                     : std::string("SEC 1: 不支持的 PEM 加密"),
                 ErrorKind::unsupported);
   }
-  if (comma == std::string_view::npos) return malformed("sec1: malformed DEK-Info header");
+  if (comma == std::string_view::npos) return malformed("SEC 1: DEK-Info 头有误");
   auto iv = hexDecode(info.substr(comma + 1));
-  if (!iv || iv->size() != blockSize(known->cipher)) return malformed("sec1: malformed DEK-Info header");
+  if (!iv || iv->size() != blockSize(known->cipher)) return malformed("SEC 1: DEK-Info 头有误");
   return LegacyEncryption{&*known, std::move(*iv)};
 }
 
@@ -153,7 +153,7 @@ Result<SecureBytes> decryptLegacy(const LegacyEncryption& e, Bytes body, Bytes p
   auto plain = cbcDecrypt(c, key, e.iv, body);
   if (!plain) {
     if (plain.error() == CipherFault::unavailable) {
-      return fail("sec1: " + std::string(e.cipher->name) + " needs OpenSSL's legacy provider, which could not be loaded",
+      return fail("SEC 1: " + std::string(e.cipher->name) + " 需要 OpenSSL 的 legacy 提供者，但无法加载",
                   ErrorKind::unsupported);
     }
     return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
@@ -201,10 +201,10 @@ Sec1Fields readSec1Fields(Bytes der, der::Status& status) {
 Result<std::string> parametersBlockCurve(const PemBlock& block) {
   der::Status status;
   der::Reader in(block.body, status);
-  if (in.peek(der::kSequence)) return fail("sec1: explicit curve parameters are not supported", ErrorKind::unsupported);
+  if (in.peek(der::kSequence)) return fail("SEC 1: 不支持显式的曲线参数", ErrorKind::unsupported);
   std::string oid = in.oid();
   in.expectEnd();
-  if (status.failed()) return malformed("sec1: malformed " + block.label + " block");
+  if (status.failed()) return malformed("SEC 1: " + block.label + " 块有误");
   return oid;
 }
 
@@ -220,12 +220,12 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
     if (!theirs) return fail(std::move(theirs.error()).within(ErrorKind::malformedKey));
     return malformed("x509: failed to parse EC private key: " + status.message());
   }
-  if (f.trailing) return malformed("sec1: trailing data after the key");
+  if (f.trailing) return malformed("SEC 1: 密钥之后还有多余的数据");
   if (f.scalar.size() > kMaxSec1ScalarBytes) {
-    return malformed("sec1: the private key is longer than " + std::to_string(kMaxSec1ScalarBytes) + " bytes");
+    return malformed("SEC 1: 私钥超过 " + std::to_string(kMaxSec1ScalarBytes) + " 字节");
   }
   if (f.parameters && f.parameters->tag == der::kSequence) {
-    return fail("sec1: explicit curve parameters are not supported", ErrorKind::unsupported);
+    return fail("SEC 1: 不支持显式的曲线参数", ErrorKind::unsupported);
   }
 
   bool curveFromParameters = false;
@@ -239,7 +239,7 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
     } else if (f.parameters->tag == der::kOid) {
       der::Status s;
       if (der::Reader(f.parameters->encoding, s).oid() != *named && s.ok()) {
-        return malformed("sec1: the parameters block names another curve than the key");
+        return malformed("SEC 1: 参数块指定的曲线与密钥的不同");
       }
     }
   }
@@ -249,9 +249,9 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
   if (input.label == kSm2KeyLabel && key->publicKey().curve != Curve::SM2) return malformed("x509: unsupported SM2 curve");
   if (f.publicKey) {
     const auto stored = f.publicKey->unusedBits == 0 ? decodePoint(key->curve(), f.publicKey->bytes) : std::nullopt;
-    if (!stored) return malformed("sec1: invalid stored public key");
+    if (!stored) return malformed("SEC 1: 其中存放的公钥无效");
     if (!(*stored == key->publicKey())) {
-      return fail("sec1: the stored public key does not match the private key", ErrorKind::keyMismatch);
+      return fail("SEC 1: 其中存放的公钥与私钥不匹配", ErrorKind::keyMismatch);
     }
   }
   return Sec1Key{.key = std::move(*key),
@@ -273,7 +273,7 @@ Result<Sec1Key> readSec1Key(Bytes file, Bytes password) {
 
   const std::string_view cipherName = encryption->cipher->name;
   if (password.empty()) {
-    return fail("sec1: the key is encrypted (" + std::string(cipherName) + "): a password is needed",
+    return fail("SEC 1: 密钥已加密 (" + std::string(cipherName) + ")，需要密码",
                 ErrorKind::missingOption);
   }
   auto plain = decryptLegacy(*encryption, input->der, password);

@@ -39,28 +39,23 @@ struct Sec1Key {
 // salt) is decrypted with `password` (bytes as given; empty means none); a
 // plain key does not use it.
 // Errors, kind malformedKey unless said otherwise:
-// - "sec1: no EC PRIVATE KEY or SM2 PRIVATE KEY block among the PEM blocks"
-//   (notFound);
+// - "SEC 1: PEM 块中没有 EC PRIVATE KEY 或 SM2 PRIVATE KEY 块" (notFound);
 // - readECPrivateKey's messages for the structure, its version and curve
 //   ("x509: failed to parse EC private key: asn1: ...", "x509: failed to
 //   parse private key (use readPrivateKeyInfo instead for this key format)",
 //   "x509: unknown EC private key version 2", "x509: unknown elliptic curve"
 //   (unsupported)), and "x509: invalid elliptic curve private key value" for
 //   D = 0 or D >= n;
-// - "sec1: trailing data after the key", "sec1: the private key is longer
-//   than 132 bytes";
-// - "sec1: explicit curve parameters are not supported" (unsupported);
-// - "sec1: malformed EC PARAMETERS block" (its label as given), "sec1: the
-//   parameters block names another curve than the key", "x509: unsupported
-//   SM2 curve" (an SM2 PRIVATE KEY block with a key on another curve);
-// - "sec1: invalid stored public key", "sec1: the stored public key does not
-//   match the private key" (keyMismatch);
-// - "sec1: the key is encrypted (AES-256-CBC): a password is needed"
-//   (missingOption), "sec1: unsupported PEM encryption AES-128-OFB" (the name
-//   only when it is letters, digits and dashes; unsupported), "sec1:
-//   unsupported Proc-Type header" (unsupported), "sec1: malformed DEK-Info
-//   header", "sec1: DES-CBC needs OpenSSL's legacy provider, which could not
-//   be loaded" (unsupported), "sec1: decryption error, please verify the
-//   password and try again" (decryptionFailed: bad padding, or plaintext that
-//   is no key).
+// - "SEC 1: 密钥之后还有多余的数据", "SEC 1: 私钥超过 132 字节";
+// - "SEC 1: 不支持显式的曲线参数" (unsupported);
+// - "SEC 1: EC PARAMETERS 块有误" (its label as given), "SEC 1: 参数块指定的曲线与
+//   密钥的不同", "x509: unsupported SM2 curve" (an SM2 PRIVATE KEY block with a
+//   key on another curve);
+// - "SEC 1: 其中存放的公钥无效", "SEC 1: 其中存放的公钥与私钥不匹配" (keyMismatch);
+// - "SEC 1: 密钥已加密 (AES-256-CBC)，需要密码" (missingOption), "SEC 1: 不支持的
+//   PEM 加密 AES-128-OFB" (the name only when it is letters, digits and dashes;
+//   unsupported), "SEC 1: 不支持的 Proc-Type 头" (unsupported), "SEC 1: DEK-Info
+//   头有误", "SEC 1: DES-CBC 需要 OpenSSL 的 legacy 提供者，但无法加载"
+//   (unsupported), "SEC 1: 解密失败，请检查密码后重试" (decryptionFailed: bad
+//   padding, or plaintext that is no key).
 Result<Sec1Key> readSec1Key(Bytes file, Bytes password = {});

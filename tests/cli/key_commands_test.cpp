@@ -36,8 +36,8 @@ std::vector<CliCase> cases() {
        {"show", "-f", kE + "envelope.pem", "--key", kE + "signing-key-sec1.pem"}, 0, "@show_envelope.out"},
       {"an envelope for another signing key", {"show", "-f", kE + "envelope-other-signer.der", "--key", kE + "signing-key.pem"},
        1,
-       "识别为: GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)\n错误: 解开数字信封失败: envelope: the signing key does not open "
-       "this envelope: it was sealed for another key, or is damaged\n"},
+       "识别为: GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)\n错误: 解开数字信封失败: 数字信封: 此签名私钥解不开这个信封：信封是为另一个"
+       "密钥封装的，或已损坏\n"},
       {"a container whose default password is wrong", {"show", "-f", "tests/fixtures/sm2/empty-password.sm2"}, 1,
        "识别为: CFCA SM2 容器 (.sm2)\n错误: 解析SM2文件失败: padding: invalid padding byte/length" + noPassword + "\n"},
       {"a file of no kind", {"show", "-f", "tests/fixtures/certs/empty.der"}, 1,

@@ -33,7 +33,7 @@ using PKeyCtx = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 // The enclosed key of the built envelopes: the tests' known scalar.
 const std::string kD = "7f8c2dbf3ffb3c9941a229206b032f8e3d24515532a3718cc60b25a59b5d7cb8";
 const std::string kN = "fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54123";
-const std::string kSignedFor = "envelope: the signing key does not open this envelope: it was sealed for another key, or is damaged";
+const std::string kSignedFor = "数字信封: 此签名私钥解不开这个信封：信封是为另一个密钥封装的，或已损坏";
 
 Bytes readFixture(const std::string& name) {
   std::ifstream in(std::string(TAVRIK_FIXTURES) + "/envelope/" + name, std::ios::binary);
@@ -92,7 +92,7 @@ TEST(EnvelopedKey, RefusesTheWrongSigningKeyAndAMismatchedPair) {
       {"envelope.der", pkcs8Fixture("other-signing-key.pem"), kSignedFor},
       {"envelope.der", pkcs8Fixture("encryption-key.pem"), kSignedFor},
       {"envelope-wrong-public.der", signingKey,
-       "envelope: the enclosed private key does not match the enclosed public key"},
+       "数字信封: 其中的私钥与其中的公钥不匹配"},
   };
   for (const auto& row : rows) {
     auto envelope = readEnvelopedKey(readFixture(row.file));
@@ -198,7 +198,7 @@ TEST(EnvelopedKey, ReadingOneFieldBrokenPerRow) {
   const Bytes point = uncompressedPoint(multiplyBase(Curve::SM2, BigInt::fromUnsigned(unhex(kD))), 32);
   Bytes offCurve = point;
   offCurve.back() ^= 1;
-  const std::string kMalformed = "envelope: malformed SM2EnvelopedKey: ";
+  const std::string kMalformed = "数字信封: SM2EnvelopedKey 结构有误: ";
   const Row rows[] = {
       {"valid", {}, std::nullopt},
       {"ECB arc", {.algorithm = seq({oid(oids::kSm4Ecb)})}, std::nullopt},
@@ -218,25 +218,25 @@ TEST(EnvelopedKey, ReadingOneFieldBrokenPerRow) {
       {"x with a needless leading zero", {.cipher = [](CipherFields& c) { c.x = tlv(der::kInteger, cat({{0, 0}, Bytes(c.x.begin() + 2, c.x.end())})); }},
        kMalformed + "asn1: syntax error: integer not minimally encoded"},
       {"C1 off the curve", {.cipher = [](CipherFields& c) { c.y.back() ^= 1; }},
-       "envelope: the SM2 ciphertext's point is not on the SM2 curve"},
+       "数字信封: SM2 密文的点不在 SM2 曲线上"},
       {"hash of 31 bytes", {.cipher = [](CipherFields& c) { c.hash = octets(Bytes(31, 1)); }},
-       "envelope: the SM2 ciphertext's hash is 31 bytes, not 32"},
+       "数字信封: SM2 密文的杂凑值是 31 字节，应为 32 字节"},
       {"empty ciphertext", {.cipher = [](CipherFields& c) { c.cipherText = octets({}); }},
-       "envelope: the SM2 ciphertext is empty"},
+       "数字信封: SM2 密文为空"},
       {"ciphertext of 65 bytes", {.cipher = [](CipherFields& c) { c.cipherText = octets(Bytes(65, 1)); }},
-       "envelope: the SM2 ciphertext is longer than 64 bytes"},
+       "数字信封: SM2 密文超过 64 字节"},
       {"public key of 64 bytes", {.publicKey = bits(Bytes(point.begin() + 1, point.end()))},
-       "envelope: the public key is not an uncompressed point of the SM2 curve"},
+       "数字信封: 其中的公钥不是 SM2 曲线上的未压缩点"},
       {"compressed public key", {.publicKey = bits(cat({{0x02}, Bytes(point.begin() + 1, point.begin() + 33)}))},
-       "envelope: the public key is not an uncompressed point of the SM2 curve"},
+       "数字信封: 其中的公钥不是 SM2 曲线上的未压缩点"},
       {"public key off the curve", {.publicKey = bits(offCurve)},
-       "envelope: the public key is not an uncompressed point of the SM2 curve"},
+       "数字信封: 其中的公钥不是 SM2 曲线上的未压缩点"},
       {"public key not a BIT STRING", {.publicKey = octets(point)},
        kMalformed + "asn1: structure error: expected bit string, found octet string"},
       {"private key of 48 bytes", {.field = cat({Bytes(16, 0), unhex(kD)})},
-       "envelope: the encrypted private key is 48 bytes, not 32 or 64"},
+       "数字信封: 加密的私钥是 48 字节，应为 32 或 64 字节"},
       {"private key with unused bits", {.privateKey = bits(Bytes(32, 0x80), 7)},
-       "envelope: the encrypted private key's BIT STRING has unused bits"},
+       "数字信封: 加密私钥的 BIT STRING 有未用的位"},
   };
   for (const Row& row : rows) check(row);
 
@@ -249,24 +249,24 @@ TEST(EnvelopedKey, ReadingOneFieldBrokenPerRow) {
 TEST(EnvelopedKey, OpeningOneFieldBrokenPerRow) {
   const Row rows[] = {
       {"AES", {.algorithm = seq({oid(oids::kAes128Cbc)})},
-       "envelope: unsupported symmetric algorithm (OID: 2.16.840.1.101.3.4.1.2)", ErrorKind::unsupported},
+       "数字信封: 不支持的对称算法 (OID: 2.16.840.1.101.3.4.1.2)", ErrorKind::unsupported},
       {"SM4-CBC", {.algorithm = seq({oid(oids::kSm4Cbc), octets(Bytes(16, 0))})},
-       "envelope: unsupported symmetric algorithm (OID: 1.2.156.10197.1.104.2)", ErrorKind::unsupported},
+       "数字信封: 不支持的对称算法 (OID: 1.2.156.10197.1.104.2)", ErrorKind::unsupported},
       {"SM4 with an IV", {.algorithm = seq({oid(oids::kSm4), octets(Bytes(16, 0))})},
-       "envelope: SM4 in ECB mode takes no parameters"},
+       "数字信封: ECB 模式的 SM4 不带参数"},
       {"damaged hash", {.cipher = [](CipherFields& c) { c.hash.back() ^= 1; }}, kSignedFor, ErrorKind::keyMismatch},
       {"damaged ciphertext", {.cipher = [](CipherFields& c) { c.cipherText.back() ^= 1; }}, kSignedFor,
        ErrorKind::keyMismatch},
       {"symmetric key of 24 bytes", {.sealedKey = cat({kSm4Key, Bytes(8, 1)})},
-       "envelope: the symmetric key is 24 bytes; SM4 takes 16"},
+       "数字信封: 对称密钥是 24 字节，SM4 的密钥是 16 字节"},
       {"another symmetric key sealed", {.sealedKey = Bytes(16, 7)},
-       "envelope: the enclosed private key does not match the enclosed public key", ErrorKind::keyMismatch},
+       "数字信封: 其中的私钥与其中的公钥不匹配", ErrorKind::keyMismatch},
       {"64-byte field with a non-zero front", {.field = cat({Bytes(31, 0), {1}, unhex(kD)})},
-       "envelope: the 64-byte private key field does not start with 32 zero bytes"},
-      {"scalar zero", {.field = Bytes(32, 0)}, "envelope: the enclosed private key is not a valid SM2 scalar"},
-      {"scalar n", {.field = unhex(kN)}, "envelope: the enclosed private key is not a valid SM2 scalar"},
+       "数字信封: 64 字节的私钥字段不以 32 个零字节开头"},
+      {"scalar zero", {.field = Bytes(32, 0)}, "数字信封: 其中的私钥不是有效的 SM2 标量"},
+      {"scalar n", {.field = unhex(kN)}, "数字信封: 其中的私钥不是有效的 SM2 标量"},
       {"scalar of another key", {.field = unhex(kN.substr(0, 62) + "00")},
-       "envelope: the enclosed private key does not match the enclosed public key", ErrorKind::keyMismatch},
+       "数字信封: 其中的私钥与其中的公钥不匹配", ErrorKind::keyMismatch},
   };
   for (const Row& row : rows) check(row);
 
@@ -275,7 +275,7 @@ TEST(EnvelopedKey, OpeningOneFieldBrokenPerRow) {
   const ECPrivateKey p256 = privateKeyFromScalar(Curve::P256, BigInt::fromUnsigned(unhex(kD))).value();
   auto key = openEnvelopedKey(*envelope, p256);
   ASSERT_FALSE(key.has_value());
-  EXPECT_EQ(key.error().message, "envelope: the signing key is not an SM2 key");
+  EXPECT_EQ(key.error().message, "数字信封: 签名私钥不是 SM2 密钥");
   EXPECT_EQ(key.error().kind, ErrorKind::wrongKeyType);
 }
 

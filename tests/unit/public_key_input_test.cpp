@@ -82,12 +82,12 @@ TEST(ReadSubjectPublicKeyInfo, NamesKeysOfOtherKinds) {
     const char* message;
     ErrorKind kind;
   } rows[] = {
-      {"rsa-2048.pem", "spki: an RSA public key (2048 bits), not an elliptic-curve key", ErrorKind::wrongKeyType},
-      {"ed25519.pem", "spki: an Ed25519 public key, not an elliptic-curve key", ErrorKind::wrongKeyType},
-      {"ed448.pem", "spki: an Ed448 public key, not an elliptic-curve key", ErrorKind::wrongKeyType},
-      {"x25519.pem", "spki: an X25519 public key, not an elliptic-curve key", ErrorKind::wrongKeyType},
-      {"secp256k1.pem", "spki: unsupported elliptic curve 1.3.132.0.10", ErrorKind::unsupported},
-      {"parameters-only.pem", "spki: no PUBLIC KEY block among the PEM blocks", ErrorKind::notFound},
+      {"rsa-2048.pem", "公钥: 这是 RSA 公钥 (2048 位)，不是椭圆曲线公钥", ErrorKind::wrongKeyType},
+      {"ed25519.pem", "公钥: 这是 Ed25519 公钥，不是椭圆曲线公钥", ErrorKind::wrongKeyType},
+      {"ed448.pem", "公钥: 这是 Ed448 公钥，不是椭圆曲线公钥", ErrorKind::wrongKeyType},
+      {"x25519.pem", "公钥: 这是 X25519 公钥，不是椭圆曲线公钥", ErrorKind::wrongKeyType},
+      {"secp256k1.pem", "公钥: 不支持的椭圆曲线 1.3.132.0.10", ErrorKind::unsupported},
+      {"parameters-only.pem", "公钥: PEM 块中没有 PUBLIC KEY 块", ErrorKind::notFound},
   };
   for (const auto& row : rows) {
     auto key = readSubjectPublicKeyInfo(readFixture(row.file));
@@ -113,7 +113,7 @@ TEST(ReadSubjectPublicKeyInfo, OneFieldBrokenPerRow) {
   compressed[0] = kPoint.y.toPadded(32).back() & 1 ? 0x03 : 0x02;
   Bytes offCurve = uncompressed;
   offCurve.back() ^= 1;
-  const std::string kMalformed = "spki: malformed SubjectPublicKeyInfo: ";
+  const std::string kMalformed = "公钥: SubjectPublicKeyInfo 结构有误: ";
   const Bytes rsaKey = seq({unsignedInteger(unhex("c0ffee" + std::string(250, '1'))), integer(65537)});
 
   const struct {
@@ -139,14 +139,14 @@ TEST(ReadSubjectPublicKeyInfo, OneFieldBrokenPerRow) {
       {"no curve", {.algorithm = seq({oid(oids::kEcPublicKey)})}, "x509: invalid ECDSA parameters"},
       {"SM2 OID on P-256", {.algorithm = seq({oid(oids::kSm2), oid(oids::kP256)})}, "x509: unsupported SM2 curve"},
       {"unknown curve", {.algorithm = seq({oid(oids::kEcPublicKey), oid("1.2.3.4")})},
-       "spki: unsupported elliptic curve 1.2.3.4", ErrorKind::unsupported},
-      {"unknown algorithm", {.algorithm = seq({oid("1.2.3.4")})}, "spki: unknown public key algorithm 1.2.3.4",
+       "公钥: 不支持的椭圆曲线 1.2.3.4", ErrorKind::unsupported},
+      {"unknown algorithm", {.algorithm = seq({oid("1.2.3.4")})}, "公钥: 未知的公钥算法 1.2.3.4",
        ErrorKind::unsupported},
       {"RSA", {.algorithm = seq({oid(oids::kRsaEncryption), null()}), .key = bits(rsaKey)},
-       "spki: an RSA public key (1024 bits), not an elliptic-curve key", ErrorKind::wrongKeyType},
+       "公钥: 这是 RSA 公钥 (1024 位)，不是椭圆曲线公钥", ErrorKind::wrongKeyType},
       {"RSA that does not decode", {.algorithm = seq({oid(oids::kRsaEncryption), null()})},
        "x509: invalid RSA public key"},
-      {"DSA", {.algorithm = seq({oid(oids::kDsa)})}, "spki: a DSA public key, not an elliptic-curve key",
+      {"DSA", {.algorithm = seq({oid(oids::kDsa)})}, "公钥: 这是 DSA 公钥，不是椭圆曲线公钥",
        ErrorKind::wrongKeyType},
   };
   for (const auto& row : rows) {

@@ -129,26 +129,26 @@ void expectRefusals(const std::vector<Refusal>& rows) {
 }
 
 TEST(ReadSec1Key, RefusesFilesItCannotRead) {
-  const std::string kDecryptionError = "sec1: decryption error, please verify the password and try again";
+  const std::string kDecryptionError = "SEC 1: 解密失败，请检查密码后重试";
   expectRefusals({
       {"no password", readFixture("sm2-aes256.pem"), "",
-       "sec1: the key is encrypted (AES-256-CBC): a password is needed", ErrorKind::missingOption},
+       "SEC 1: 密钥已加密 (AES-256-CBC)，需要密码", ErrorKind::missingOption},
       {"wrong password", readFixture("sm2-aes256.pem"), "739059", kDecryptionError, ErrorKind::decryptionFailed},
       {"wrong password, 3DES", readFixture("sm2-des3.pem"), "x", kDecryptionError, ErrorKind::decryptionFailed},
-      {"OFB mode", readFixture("sm2-aes-128-ofb.pem"), kPassword, "sec1: unsupported PEM encryption AES-128-OFB",
+      {"OFB mode", readFixture("sm2-aes-128-ofb.pem"), kPassword, "SEC 1: 不支持的 PEM 加密 AES-128-OFB",
        ErrorKind::unsupported},
-      {"explicit parameters", readFixture("p256-explicit.pem"), "", "sec1: explicit curve parameters are not supported",
+      {"explicit parameters", readFixture("p256-explicit.pem"), "", "SEC 1: 不支持显式的曲线参数",
        ErrorKind::unsupported},
       {"P-256 key under the SM2 label", readFixture("p256-sm2-label.pem"), "", "x509: unsupported SM2 curve",
        ErrorKind::malformedKey},
       {"secp256k1", readFixture("secp256k1.pem"), "", "x509: unknown elliptic curve", ErrorKind::unsupported},
       {"no curve anywhere", readFixture("no-curve.der"), "", "x509: unknown elliptic curve", ErrorKind::unsupported},
       {"PKCS#8 PEM", readFixture("pkcs8.pem"), "",
-       "sec1: no EC PRIVATE KEY or SM2 PRIVATE KEY block among the PEM blocks", ErrorKind::notFound},
+       "SEC 1: PEM 块中没有 EC PRIVATE KEY 或 SM2 PRIVATE KEY 块", ErrorKind::notFound},
       {"parameters block naming another curve", readFixture("parameters-disagree.pem"), "",
-       "sec1: the parameters block names another curve than the key", ErrorKind::malformedKey},
+       "SEC 1: 参数块指定的曲线与密钥的不同", ErrorKind::malformedKey},
       {"stored public key of another key", readFixture("public-key-mismatch.pem"), "",
-       "sec1: the stored public key does not match the private key", ErrorKind::keyMismatch},
+       "SEC 1: 其中存放的公钥与私钥不匹配", ErrorKind::keyMismatch},
   });
 }
 
@@ -198,21 +198,21 @@ TEST(ReadSec1Key, OneFieldBrokenPerRow) {
       {"D zero", {.scalar = octets(Bytes(32, 0))}, "x509: invalid elliptic curve private key value"},
       {"D equal to n", {.scalar = octets(unhex(kN))}, "x509: invalid elliptic curve private key value"},
       {"scalar field of 133 bytes", {.scalar = octets(cat({Bytes(101, 0), unhex(kD)}))},
-       "sec1: the private key is longer than 132 bytes"},
+       "SEC 1: 私钥超过 132 字节"},
       {"unknown curve", {.curve = oid("1.3.132.0.10")}, "x509: unknown elliptic curve", ErrorKind::unsupported},
-      {"explicit parameters", {.curve = seq({integer(1)})}, "sec1: explicit curve parameters are not supported",
+      {"explicit parameters", {.curve = seq({integer(1)})}, "SEC 1: 不支持显式的曲线参数",
        ErrorKind::unsupported},
       {"two elements in [0]", {.curve = cat({oid(oids::kSm2), null()})},
        kParse + "asn1: syntax error: trailing data"},
       {"[1] not a BIT STRING", {.publicKey = octets(uncompressed)},
        kParse + "asn1: structure error: expected bit string, found octet string"},
-      {"public key with unused bits", {.publicKey = bits(uncompressed, 1)}, "sec1: invalid stored public key"},
-      {"public key off the curve", {.publicKey = bits(offCurve)}, "sec1: invalid stored public key"},
+      {"public key with unused bits", {.publicKey = bits(uncompressed, 1)}, "SEC 1: 其中存放的公钥无效"},
+      {"public key off the curve", {.publicKey = bits(offCurve)}, "SEC 1: 其中存放的公钥无效"},
       {"public key of 64 bytes", {.publicKey = bits(Bytes(uncompressed.begin() + 1, uncompressed.end()))},
-       "sec1: invalid stored public key"},
+       "SEC 1: 其中存放的公钥无效"},
       {"public key of the other parity", {.publicKey = bits(wrongParity)},
-       "sec1: the stored public key does not match the private key", ErrorKind::keyMismatch},
-      {"trailing byte", {.after = {0x00}}, "sec1: trailing data after the key"},
+       "SEC 1: 其中存放的公钥与私钥不匹配", ErrorKind::keyMismatch},
+      {"trailing byte", {.after = {0x00}}, "SEC 1: 密钥之后还有多余的数据"},
   };
   for (const auto& row : rows) {
     auto key = readSec1Key(build(row.parts));
@@ -259,16 +259,16 @@ TEST(ReadSec1Key, PemBlocksAroundTheKey) {
       {"a parameters block after the key is not read", key + sm2Params, "x509: unknown elliptic curve",
        ErrorKind::unsupported},
       {"explicit parameters block", pemText("EC PARAMETERS", seq({integer(1)})) + key,
-       "sec1: explicit curve parameters are not supported", ErrorKind::unsupported},
-      {"parameters block that is no OID", pemText("EC PARAMETERS", null()) + key, "sec1: malformed EC PARAMETERS block"},
+       "SEC 1: 不支持显式的曲线参数", ErrorKind::unsupported},
+      {"parameters block that is no OID", pemText("EC PARAMETERS", null()) + key, "SEC 1: EC PARAMETERS 块有误"},
       {"parameters block with trailing bytes", pemText("SM2 PARAMETERS", cat({oid(oids::kSm2), {0}})) + key,
-       "sec1: malformed SM2 PARAMETERS block"},
+       "SEC 1: SM2 PARAMETERS 块有误"},
       {"key block after the block limit", [&] {
          std::string t;
          for (size_t i = 0; i < kMaxSec1PemBlocks; ++i) t += pemText("CERTIFICATE", {1});
          return t + sm2Params + key;
        }(),
-       "sec1: no EC PRIVATE KEY or SM2 PRIVATE KEY block among the PEM blocks", ErrorKind::notFound},
+       "SEC 1: PEM 块中没有 EC PRIVATE KEY 或 SM2 PRIVATE KEY 块", ErrorKind::notFound},
   };
   for (const auto& row : rows) {
     auto got = readSec1Key(asBytes(row.text));
@@ -308,19 +308,19 @@ TEST(ReadSec1Key, LegacyEncryptionHeaders) {
       {"cipher name in lower case", withInfo("DEK-Info: aes-128-cbc," + iv), std::nullopt},
       {"IV in lower case", withInfo("DEK-Info: AES-128-CBC," + tohex(unhex(iv))), std::nullopt},
 
-      {"Proc-Type not ENCRYPTED", replaced("4,ENCRYPTED", "4,MIC-ONLY"), "sec1: unsupported Proc-Type header",
+      {"Proc-Type not ENCRYPTED", replaced("4,ENCRYPTED", "4,MIC-ONLY"), "SEC 1: 不支持的 Proc-Type 头",
        ErrorKind::unsupported},
-      {"DEK-Info without Proc-Type", replaced("Proc-Type: 4,ENCRYPTED\n", ""), "sec1: malformed DEK-Info header"},
-      {"Proc-Type without DEK-Info", withInfo("X-Note: none"), "sec1: malformed DEK-Info header"},
-      {"no IV", withInfo("DEK-Info: AES-128-CBC"), "sec1: malformed DEK-Info header"},
-      {"short IV", withInfo("DEK-Info: AES-128-CBC," + iv.substr(2)), "sec1: malformed DEK-Info header"},
-      {"IV not hex", withInfo("DEK-Info: AES-128-CBC,0x" + iv.substr(2)), "sec1: malformed DEK-Info header"},
+      {"DEK-Info without Proc-Type", replaced("Proc-Type: 4,ENCRYPTED\n", ""), "SEC 1: DEK-Info 头有误"},
+      {"Proc-Type without DEK-Info", withInfo("X-Note: none"), "SEC 1: DEK-Info 头有误"},
+      {"no IV", withInfo("DEK-Info: AES-128-CBC"), "SEC 1: DEK-Info 头有误"},
+      {"short IV", withInfo("DEK-Info: AES-128-CBC," + iv.substr(2)), "SEC 1: DEK-Info 头有误"},
+      {"IV not hex", withInfo("DEK-Info: AES-128-CBC,0x" + iv.substr(2)), "SEC 1: DEK-Info 头有误"},
       {"IV of another key: the padding breaks", withInfo("DEK-Info: AES-128-CBC," + std::string(32, '0')),
-       "sec1: decryption error, please verify the password and try again", ErrorKind::decryptionFailed},
+       "SEC 1: 解密失败，请检查密码后重试", ErrorKind::decryptionFailed},
       {"another cipher of the same block size", withInfo("DEK-Info: SM4-CBC," + iv),
-       "sec1: decryption error, please verify the password and try again", ErrorKind::decryptionFailed},
+       "SEC 1: 解密失败，请检查密码后重试", ErrorKind::decryptionFailed},
       {"cipher name with odd characters is not repeated", withInfo("DEK-Info: AES*128," + iv),
-       "sec1: unsupported PEM encryption", ErrorKind::unsupported},
+       "SEC 1: 不支持的 PEM 加密", ErrorKind::unsupported},
   };
   for (const auto& row : rows) {
     auto got = readSec1Key(asBytes(row.text), asBytes(kPassword));
