@@ -156,7 +156,7 @@ constexpr std::string_view kShowHelp =
 bool showHasInput(const Options& o) { return !o.filePath.empty() || !o.keyHex.empty(); }
 
 constexpr std::string_view kExportHelp =
-    "用法: tavrik export (-f 文件 [-p 密码] | -k 十六进制) --to 格式 [--out-pass 密码] [--scheme aes|sm4] [--iter 次数]\n"
+    "用法: tavrik export (-f 文件 [-p 密码] [--index N] | -k 十六进制) --to 格式 [--out-pass 密码] [--scheme aes|sm4] [--iter 次数]\n"
     "\n"
     "把 tavrik 能读的密钥或证书（.sm2 容器、PKCS#8、SEC 1、PKCS#12、证书、证书包、公钥、十六进制标量，\n"
     "用 --key 解开的数字信封）按其他软件能读的格式写到标准输出；tavrik 不写文件，请重定向。\n"
@@ -178,6 +178,7 @@ constexpr std::string_view kExportHelp =
     "  -k            十六进制的私钥标量或公钥（代替 -f）\n"
     "  --key         签名私钥文件：用来解开数字信封\n"
     "  -p, --pass    输入文件的密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  --index       文件中有多个私钥时（如双证书的 PFX）用第 N 个，从 1 数起\n"
     "  --to          输出格式，见上\n"
     "  --out-pass    输出文件的密码（pkcs8-encrypted 和 pfx 必须给出，不能为空）\n"
     "  --scheme      aes (默认): PBKDF2-HMAC-SHA256 + AES-256-CBC，PFX 用 SHA-256 MAC\n"
@@ -232,15 +233,17 @@ constexpr std::string_view kCertVerifyHelp =
 bool certVerifyHasInput(const Options& o) { return !o.filePath.empty() && o.issuerPath; }
 
 constexpr std::string_view kKeyMatchHelp =
-    "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [-o 格式]\n"
+    "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [--index N] [-o 格式]\n"
     "\n"
     "检查私钥是否属于证书：打印私钥对应的公钥、证书中的公钥和结论。\n"
     "匹配时退出状态为 0，不匹配为 1。可用于分辨双证书体系中的签名密钥和加密密钥。\n"
+    "文件中有多个私钥时（如双证书的 PFX），比较的是属于该证书的那个；--index 指定其中一个。\n"
     "\n"
     "参数:\n"
     "  -f, --file    私钥文件：.sm2 容器、PKCS#8 私钥（加密或未加密）等，按内容识别\n"
-    "  -k            私钥十六进制字符串（SM2 曲线，代替 -f）\n"
+    "  -k            私钥十六进制字符串（SM2 曲线，代替 -f；允许 0x 前缀、空格和冒号）\n"
     "  --cert        证书文件（DER 或 PEM）\n"
+    "  --index       比较文件中的第 N 个私钥，从 1 数起\n"
     "  -p, --pass    密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
     "  -o, --output  输出格式: hex/raw/json (默认: hex)\n"
     "  -h, --help    显示帮助\n"
