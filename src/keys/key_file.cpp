@@ -37,24 +37,9 @@ PrivateKeyInfoFields readPkcs8Fields(der::Reader& in) {
   return f;
 }
 
-// ECPrivateKey (SEC 1): version, the scalar, [0] curve, [1] public key (read,
-// not used). Extensions after [1], and bytes after the structure, are not
-// read: other writers' keys with them still open.
-struct ECPrivateKeyFields {
-  int64_t version = 0;
-  Bytes privateKey;
-  std::optional<std::string> curve;
-};
-
-ECPrivateKeyFields readSec1Fields(der::Reader& in) {
-  der::Reader seq = in.enter(der::kSequence);
-  ECPrivateKeyFields f;
-  f.version = seq.int64();
-  f.privateKey = seq.octetString();
-  if (auto params = seq.optional(der::contextConstructed(0))) f.curve = seq.over(params->content).oid();
-  if (auto pub = seq.optional(der::contextConstructed(1))) seq.over(pub->content).bitString();
-  return f;
-}
+// The SEC 1 grammar as a key inside PKCS#8 is read, for the probes of the
+// wrong-format messages.
+void readSec1AsKeyFile(der::Reader& in) { readSec1Fields(in, Sec1Reading::keyFile); }
 
 // RSAPrivateKey (RFC 8017): version and eight integers, checked for their
 // syntax only; the modulus is kept for its size.
@@ -141,7 +126,7 @@ Result<InfoContents> readInfo(Bytes der, Sm2Oids sm2Oids) {
   der::Status status;
   der::Reader in(der, status);
   const PrivateKeyInfoFields f = readPkcs8Fields(in);
-  if (status.failed()) return wrongFormatOr(der, readSec1Fields, kECForm, status.message());
+  if (status.failed()) return wrongFormatOr(der, readSec1AsKeyFile, kECForm, status.message());
   const std::string& algorithm = f.algorithm.oid;
   if (algorithm == oids::kSm2 || algorithm == oids::kEcPublicKey ||
       (algorithm == oids::kSm2Sign && sm2Oids == Sm2Oids::withSignatureScheme)) {
@@ -175,29 +160,62 @@ Result<InfoContents> readKey(Bytes input, const std::string& password) {
 
 }  // namespace
 
-Result<ECScalar> readECPrivateKeyScalar(Bytes der, const std::optional<std::string>& curveHint) {
-  der::Status status;
-  der::Reader in(der, status);
-  const ECPrivateKeyFields f = readSec1Fields(in);
-  if (status.failed()) {
-    return wrongFormatOr(der, readPkcs8Fields, kPKCS8Form, "x509: failed to parse EC private key: " + status.message());
+Sec1Fields readSec1Fields(der::Reader& in, Sec1Reading reading) {
+  const bool whole = reading == Sec1Reading::whole;
+  der::Reader seq = in.enter(der::kSequence);
+  Sec1Fields f;
+  f.version = seq.int64();
+  f.scalar = seq.octetString();
+  if (auto params = seq.optional(der::contextConstructed(0))) {
+    der::Reader inner = seq.over(params->content);
+    if (whole) {
+      f.parameters = inner.element();
+      inner.expectEnd();
+      if (f.parameters->tag == der::kOid) f.curve = der::Reader(f.parameters->encoding, in.status()).oid();
+    } else {
+      f.curve = inner.oid();
+    }
   }
+  if (auto pub = seq.optional(der::contextConstructed(1))) {
+    der::Reader inner = seq.over(pub->content);
+    f.publicKey = inner.bitString();
+    if (whole) inner.expectEnd();
+  }
+  f.trailing = whole && in.status().ok() && !in.atEnd();
+  return f;
+}
+
+Result<ECScalar> ecScalarOf(const Sec1Fields& f, const std::optional<std::string>& curveHint) {
   if (f.version != 1) return fail("x509: unknown EC private key version " + std::to_string(f.version));
   const std::optional<std::string>& named = curveHint ? curveHint : f.curve;
   const std::optional<Curve> curve = named ? curveByOid(*named) : std::nullopt;
   if (!curve) return fail("x509: unknown elliptic curve", ErrorKind::unsupported);
-  BigInt d = BigInt::fromUnsigned(f.privateKey);
+  BigInt d = BigInt::fromUnsigned(f.scalar);
   d.markSecret();
   if (!(d < curveOrder(*curve))) return fail(std::string(kInvalidScalar));
   return ECScalar{*curve, std::move(d)};
 }
 
+Result<ECScalar> readECPrivateKeyScalar(Bytes der, const std::optional<std::string>& curveHint) {
+  der::Status status;
+  der::Reader in(der, status);
+  const Sec1Fields f = readSec1Fields(in, Sec1Reading::keyFile);
+  if (status.failed()) {
+    return wrongFormatOr(der, readPkcs8Fields, kPKCS8Form, "x509: failed to parse EC private key: " + status.message());
+  }
+  return ecScalarOf(f, curveHint);
+}
+
+Result<ECPrivateKey> privateKeyOfScalar(ECScalar scalar) {
+  auto key = privateKeyFromScalar(scalar.curve, std::move(scalar.d));
+  if (!key) return fail(std::string(kInvalidScalar));
+  return std::move(*key);
+}
+
 Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint) {
   auto scalar = readECPrivateKeyScalar(der, curveHint);
   if (!scalar) return std::unexpected(std::move(scalar.error()));
-  auto key = privateKeyFromScalar(scalar->curve, std::move(scalar->d));
-  if (!key) return fail(std::string(kInvalidScalar));
-  return std::move(*key);
+  return privateKeyOfScalar(std::move(*scalar));
 }
 
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {

@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/curves.h"
+#include "der/reader.h"
 
 enum class PrivateKeyKind {
   SM2,  // an elliptic-curve key on the SM2 curve, under either algorithm OID
@@ -60,8 +61,41 @@ Result<PrivateKey> readPrivateKeyInfo(Bytes der);
 // kept. Faults are the DER reader's.
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der);
 
-// A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's
-// own [0]. D must be in [1, n-1]: "x509: invalid elliptic curve private key
+// ECPrivateKey (SEC 1 C.4): version, the scalar, [0] the curve, [1] the
+// public key. Two readings of the one grammar:
+// - keyFile, a key inside PKCS#8 as this reader has always taken it: [0]
+//   starts with the curve's OID, what follows that OID inside [0], what
+//   follows [1] inside the SEQUENCE and what follows the SEQUENCE are not
+//   read (other writers' keys with them still open);
+// - whole, a SEC 1 key file: [0] and [1] each hold exactly one element (the
+//   parameters element may be explicit parameters, a SEQUENCE), and bytes
+//   after the SEQUENCE are noted (`trailing`).
+enum class Sec1Reading { keyFile, whole };
+
+struct Sec1Fields {
+  int64_t version = 0;
+  Bytes scalar;
+  std::optional<std::string> curve;          // [0]'s named curve
+  std::optional<der::Element> parameters;    // whole: the element inside [0]
+  std::optional<der::BitString> publicKey;   // inside [1]
+  bool trailing = false;                     // whole: bytes after the SEQUENCE
+};
+
+Sec1Fields readSec1Fields(der::Reader& in, Sec1Reading reading);
+
+// The scalar the fields give, by the rules of both readings: version 1, the
+// curve `curveHint` when given, else [0]'s, one of crypto/curves.h ("x509:
+// unknown EC private key version 2", "x509: unknown elliptic curve"
+// (unsupported)), D below n ("x509: invalid elliptic curve private key
+// value"; zero is not refused here).
+Result<ECScalar> ecScalarOf(const Sec1Fields& fields, const std::optional<std::string>& curveHint);
+
+// The key of a scalar, "x509: invalid elliptic curve private key value" for
+// D = 0.
+Result<ECPrivateKey> privateKeyOfScalar(ECScalar scalar);
+
+// A SEC 1 ECPrivateKey read as a key inside PKCS#8; the curve is `curveHint`
+// when given, else the key's own [0]. D must be in [1, n-1]: "x509: invalid elliptic curve private key
 // value" otherwise.
 Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string>& curveHint);
 

@@ -166,36 +166,6 @@ Result<SecureBytes> decryptLegacy(const LegacyEncryption& e, Bytes body, Bytes p
 
 // ---- the ECPrivateKey ----
 
-// The fields of ECPrivateKey (SEC 1 C.4) that readECPrivateKey does not
-// return, read by the same grammar (what follows [1] inside the SEQUENCE is
-// not read), [0] and [1] each holding exactly one element.
-struct Sec1Fields {
-  Bytes scalar;
-  std::optional<der::Element> parameters;  // the element inside [0]
-  std::optional<der::BitString> publicKey;  // inside [1]
-  bool trailing = false;                    // bytes after the SEQUENCE
-};
-
-Sec1Fields readSec1Fields(Bytes der, der::Status& status) {
-  der::Reader in(der, status);
-  der::Reader seq = in.enter(der::kSequence);
-  Sec1Fields f;
-  seq.int64();
-  f.scalar = seq.octetString();
-  if (auto params = seq.optional(der::contextConstructed(0))) {
-    der::Reader inner = seq.over(params->content);
-    f.parameters = inner.element();
-    inner.expectEnd();
-  }
-  if (auto pub = seq.optional(der::contextConstructed(1))) {
-    der::Reader inner = seq.over(pub->content);
-    f.publicKey = inner.bitString();
-    inner.expectEnd();
-  }
-  f.trailing = status.ok() && !in.atEnd();
-  return f;
-}
-
 // The named curve of a parameters block (ECParameters: only the namedCurve
 // choice is taken).
 Result<std::string> parametersBlockCurve(const PemBlock& block) {
@@ -212,11 +182,14 @@ Result<std::string> parametersBlockCurve(const PemBlock& block) {
 // that or its decryption).
 Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
   der::Status status;
-  const Sec1Fields f = readSec1Fields(der, status);
+  der::Reader in(der, status);
+  const Sec1Fields f = readSec1Fields(in, Sec1Reading::whole);
   if (status.failed()) {
     // With a wrong password the plaintext is no key at all.
     if (decrypted) return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
-    auto theirs = readECPrivateKey(der, std::nullopt);
+    // The words of the structure as a key inside PKCS#8 is read, when that
+    // reading fails too.
+    auto theirs = readECPrivateKeyScalar(der, std::nullopt);
     if (!theirs) return fail(std::move(theirs.error()).within(ErrorKind::malformedKey));
     return malformed("x509: failed to parse EC private key: " + status.message());
   }
@@ -236,15 +209,16 @@ Result<Sec1Key> readKey(Bytes der, const KeyInput& input, bool decrypted) {
     if (!f.parameters) {
       hint = std::move(*named);
       curveFromParameters = true;
-    } else if (f.parameters->tag == der::kOid) {
-      der::Status s;
-      if (der::Reader(f.parameters->encoding, s).oid() != *named && s.ok()) {
-        return malformed("SEC 1: 参数块指定的曲线与密钥的不同");
-      }
+    } else if (f.curve && *f.curve != *named) {
+      return malformed("SEC 1: 参数块指定的曲线与密钥的不同");
     }
   }
 
-  auto key = readECPrivateKey(der, hint);
+  // A [0] of another element: the words of the PKCS#8 reading, which takes
+  // its curve's OID there.
+  auto scalar = f.parameters && !f.curve ? readECPrivateKeyScalar(der, hint) : ecScalarOf(f, hint);
+  if (!scalar) return fail(std::move(scalar.error()).within(ErrorKind::malformedKey));
+  auto key = privateKeyOfScalar(std::move(*scalar));
   if (!key) return fail(std::move(key.error()).within(ErrorKind::malformedKey));
   if (input.label == kSm2KeyLabel && key->publicKey().curve != Curve::SM2) return malformed("x509: unsupported SM2 curve");
   if (f.publicKey) {
