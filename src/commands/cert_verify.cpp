@@ -77,7 +77,7 @@ Result<std::vector<ParsedCertificate>> issuerCertificates(const std::string& pat
 
 Findings cmdCertVerify(const Options& options) {
   Findings f = findingsOfFile(options);
-  auto cert = parseCertificate(options.filePath);
+  auto cert = parseCertificate(options.filePath, NameReading::lenient);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   auto issuers = issuerCertificates(*options.issuerPath, options);
   if (!issuers) return failed(std::move(f), wrap("解析颁发者文件失败", issuers.error()));
