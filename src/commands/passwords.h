@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "commands/commands.h"
+#include "os/terminal.h"
 
 // What a password opens; nullopt is the absent password.
 template <class T>
@@ -20,12 +21,13 @@ using Opener = std::function<Result<T>(const std::optional<std::string>& passwor
 // that does not match its certificate).
 bool isWrongPassword(const Error& error);
 
-// The text typed at the prompt, or nullopt when standard input is not a
-// terminal. The caller wipes it.
-std::optional<std::string> askPassword();
+// The text typed at the prompt, or why there is none (no terminal, or the
+// input ended before anything was typed). The caller wipes it.
+std::expected<std::string, PromptEnd> askPassword();
 
-// The error of a wrong guess when no one could be asked.
-Error needsPassword(Error error);
+// The error of a wrong guess when no password was typed: no one could be
+// asked, or the input ended at the prompt.
+Error needsPassword(Error error, PromptEnd why);
 
 // Wipes a typed password.
 void wipeText(std::string& text);
@@ -35,9 +37,11 @@ Result<T> openWithPassword(const Options& options, const std::optional<std::stri
   if (options.passwordGiven) return open(options.password);
   auto result = open(firstGuess);
   if (result || !isWrongPassword(result.error())) return result;
-  std::optional<std::string> typed = askPassword();
-  if (!typed) return fail(needsPassword(std::move(result.error())));
-  auto again = open(typed);
-  wipeText(*typed);
+  std::expected<std::string, PromptEnd> typed = askPassword();
+  if (!typed) return fail(needsPassword(std::move(result.error()), typed.error()));
+  std::optional<std::string> password(std::move(*typed));
+  wipeText(*typed);  // what a short text leaves in the moved-from buffer
+  auto again = open(password);
+  wipeText(*password);
   return again;
 }
