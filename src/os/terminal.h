@@ -15,7 +15,7 @@ bool stdoutIsTerminal();
 // Why a prompt gave no line.
 enum class PromptEnd : uint8_t {
   noTerminal,  // standard input is not a terminal: no one could be asked
-  endOfInput,  // the input ended before anything was typed (Ctrl-D; Ctrl-Z then Enter on Windows)
+  endOfInput,  // the input ended before anything was typed (Ctrl-D at a Linux terminal)
 };
 
 // Shows `prompt` on the terminal (never on standard output or standard
