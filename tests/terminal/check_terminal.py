@@ -12,7 +12,7 @@
   and the password typed after it is still not echoed.
 
 Usage: check_terminal.py TAVRIK SOURCE_DIR"""
-import os, shutil, sys
+import os, shutil, sys, tempfile
 
 from pty_run import run_on_pty, run_steps_on_pty
 
@@ -60,7 +60,9 @@ if bash is None:
 else:
     prompt = 'tavrik-check$ '
     command = f'{os.path.abspath(tool)} pfx-info -f cert/890000001.p12'
-    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'PS1': prompt, 'TERM': 'dumb', 'HOME': root}
+    # No history file: the shell writes nothing anywhere.
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'PS1': prompt, 'TERM': 'dumb', 'HISTFILE': '/dev/null',
+           'HOME': tempfile.gettempdir()}
     status, shown = run_steps_on_pty(
         [bash, '--norc', '--noprofile', '-i'], root,
         [(prompt, command + '\n'), ('请输入密码: ', '\x1a'), (prompt, 'fg\n'), (command + '\r\n', '739058\n'),
