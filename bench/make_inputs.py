@@ -4,6 +4,12 @@
   sample-key.pem        the sample container's scalar as a plain PKCS#8 SM2 key
   sans-N.der            a certificate with N DNS names in its subjectAltName
   attrs-N.der           a certificate whose subject has N attributes
+  huge-KIND-K.der       a certificate whose one extension is K KiB (256, 1024) of the
+                        smallest entries its kind has: KIND keyusage (bits all set),
+                        san (empty DNS names), policies (policies with a one-octet OID),
+                        notices (one user notice of one-octet notice numbers),
+                        constraints (permitted subtrees of empty DNS names), unknown
+                        (an extension of an OID the tool does not know)
   pem-text-M.pem        M MiB of ordinary text, then one certificate block
   pem-hostile-M.pem     M MiB of BEGIN lines that never end, then one block
 
@@ -63,6 +69,27 @@ def certificate(spki, subject, extensions=b""):
     return seq(seq(*tbs), seq(SM2_SIGN), der(0x03, b"\x00" + seq(der(0x02, b"\x01"), der(0x02, b"\x01"))))
 
 
+def huge_extension(kind, size):
+    """One extension of `size` octets of its kind's smallest entries."""
+    if kind == "keyusage":
+        return seq(oid("2.5.29.15"), der(0x04, der(0x03, b"\x00" + b"\xff" * size)))
+    if kind == "san":
+        return seq(oid("2.5.29.17"), der(0x04, seq(b"\x82\x00" * (size // 2))))
+    if kind == "policies":
+        return seq(oid("2.5.29.32"), der(0x04, seq(seq(oid("1.2")) * (size // 5))))
+    if kind == "notices":
+        numbers = seq(der(0x02, b"\x01") * (size // 3))
+        notice = seq(seq(utf8("tavrik bench"), numbers))
+        qualifier = seq(oid("1.3.6.1.5.5.7.2.2"), notice)
+        return seq(oid("2.5.29.32"), der(0x04, seq(seq(oid("1.2"), seq(qualifier)))))
+    if kind == "constraints":
+        return seq(oid("2.5.29.30"), der(0x04, seq(der(0xA0, seq(b"\x82\x00") * (size // 4)))))
+    return seq(oid("1.2.3.4.5.6.7"), der(0x04, b"\x00" * size))
+
+
+HUGE_KINDS = ("keyusage", "san", "policies", "notices", "constraints", "unknown")
+
+
 def pem(der_bytes):
     b = base64.b64encode(der_bytes).decode()
     lines = [b[i:i + 64] for i in range(0, len(b), 64)]
@@ -91,6 +118,11 @@ def main():
         open(os.path.join(folder, f"sans-{n}.der"), "wb").write(certificate(spki, subject, san))
         attrs = name([(O, f"attribute {i}") for i in range(n)])
         open(os.path.join(folder, f"attrs-{n}.der"), "wb").write(certificate(spki, attrs))
+
+    for kind in HUGE_KINDS:
+        for kib in (256, 1024):
+            cert = certificate(spki, subject, huge_extension(kind, kib * 1024))
+            open(os.path.join(folder, f"huge-{kind}-{kib}.der"), "wb").write(cert)
 
     block = pem(sample)
     text_line = b"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod.\n"

@@ -20,7 +20,7 @@ Findings cmdCertInfo(const Options& options) {
         ++f.skippedBlocks;
         continue;
       }
-      auto cert = decodeCertificate(block.body);
+      auto cert = decodeCertificate(block.body, NameReading::lenient);
       if (!cert) {
         return failed(std::move(f), wrap("解析证书失败: 第 " + std::to_string(number) + " 个 PEM 块", cert.error()));
       }
@@ -31,7 +31,7 @@ Findings cmdCertInfo(const Options& options) {
     f.skippedBlocks = 0;
   }
   // One certificate, read as cert-pubkey reads it.
-  auto cert = decodeCertificate(decodeFile(std::move(*file), false).der);
+  auto cert = decodeCertificate(decodeFile(std::move(*file), false).der, NameReading::lenient);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   f.certificates.push_back(certificateFacts(std::move(*cert), now));
   return f;

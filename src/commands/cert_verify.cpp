@@ -79,7 +79,7 @@ Result<KeyMaterial> issuerCertificates(const std::string& path, const Options& o
 
 Findings cmdCertVerify(const Options& options) {
   Findings f = findingsOfFile(options);
-  auto cert = parseCertificate(options.filePath);
+  auto cert = parseCertificate(options.filePath, NameReading::lenient);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   auto issuerFile = issuerCertificates(*options.issuerPath, options);
   if (!issuerFile) return failed(std::move(f), wrap("解析颁发者文件失败", issuerFile.error()));

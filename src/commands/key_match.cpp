@@ -15,7 +15,7 @@ Findings cmdKeyMatch(const Options& options) {
   auto indexed = indexedKey(*material, options);
   if (!indexed) return failed(std::move(f), std::move(indexed.error()));
   if (material->keys.empty()) return failed(std::move(f), chooseKey(*material, options).error());
-  auto cert = parseCertificate(*options.certPath);
+  auto cert = parseCertificate(*options.certPath, NameReading::lenient);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
 
   // The key --index names; else the file's key that belongs to the

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "commands/commands.h"
+#include "os/terminal.h"
 
 // What a password opens; nullptr is the absent password.
 template <class T>
@@ -20,12 +21,13 @@ using Opener = std::function<Result<T>(const std::string* password)>;
 // that does not match its certificate).
 bool isWrongPassword(const Error& error);
 
-// The text typed at the prompt, or nullopt when standard input is not a
-// terminal. The caller wipes it.
-std::optional<std::string> askPassword();
+// The text typed at the prompt, or why there is none (no terminal, or the
+// input ended before anything was typed). The caller wipes it.
+std::expected<std::string, PromptEnd> askPassword();
 
-// The error of a wrong guess when no one could be asked.
-Error needsPassword(Error error);
+// The error of a wrong guess when no password was typed: no one could be
+// asked, or the input ended at the prompt.
+Error needsPassword(Error error, PromptEnd why);
 
 // Wipes a typed password.
 void wipeText(std::string& text);
@@ -35,8 +37,8 @@ Result<T> openWithPassword(const Options& options, const std::string* firstGuess
   if (options.passwordGiven) return open(&options.password);
   auto result = open(firstGuess);
   if (result || !isWrongPassword(result.error())) return result;
-  std::optional<std::string> typed = askPassword();
-  if (!typed) return fail(needsPassword(std::move(result.error())));
+  std::expected<std::string, PromptEnd> typed = askPassword();
+  if (!typed) return fail(needsPassword(std::move(result.error()), typed.error()));
   auto again = open(&*typed);
   wipeText(*typed);
   return again;

@@ -1,6 +1,7 @@
 #include "display/certificate_text.h"
 
 #include <cstdio>
+#include <span>
 #include <variant>
 
 #include "der/oids.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 
 // Certificate texts as one safe line each.
-std::string shown(std::string_view text) { return escapeControls(text); }
+std::string shown(std::string_view text) { return escapeControlsAndBidi(text); }
 
 std::string hexOf(Bytes bytes, OutputForm form) { return hexEncode(bytes, form != OutputForm::raw); }
 
@@ -71,22 +72,19 @@ std::string_view accessMethodWords(std::string_view oid) {
   return {};
 }
 
-std::string bitNames(const BitStringValue& bits, Bytes /*unused*/, const std::string_view* names, size_t count) {
+// The names of the bits set, at most as many as the budget takes, then the
+// note of those left out.
+std::string bitNames(const BitStringValue& bits, std::span<const std::string_view> names, ShownBudget& budget) {
   std::string out;
-  for (size_t n = 0; n < bits.size(); ++n) {
-    if (!bits.test(n)) continue;
+  for (size_t n = bits.nextSet(0); n < bits.size(); n = bits.nextSet(n + 1)) {
     if (!out.empty()) out += ", ";
-    out += n < count ? std::string(names[n]) : "bit " + std::to_string(n);
+    if (!budget.take()) {
+      out += omittedNote(bits.countSet(n));
+      break;
+    }
+    out += n < names.size() ? std::string(names[n]) : "bit " + std::to_string(n);
   }
   return out.empty() ? "(无)" : out;
-}
-
-std::string keyUsageNames(const BitStringValue& bits) {
-  return bitNames(bits, {}, kKeyUsageNames.data(), kKeyUsageNames.size());
-}
-
-std::string reasonNames(const BitStringValue& bits) {
-  return bitNames(bits, {}, kReasonFlagNames.data(), kReasonFlagNames.size());
 }
 
 void unreadLine(std::string& out, std::string_view indent, const std::vector<uint8_t>& unread, OutputForm form) {
@@ -94,152 +92,202 @@ void unreadLine(std::string& out, std::string_view indent, const std::vector<uin
   line(out, indent, "未能解析的 " + std::to_string(unread.size()) + " 字节", hexOf(unread, form));
 }
 
-void generalNames(std::string& out, std::string_view indent, const std::vector<GeneralName>& names,
-                  bool constraint = false) {
-  for (const auto& n : names) {
-    out += indent;
-    out += formatGeneralName(n, constraint);
-    out += '\n';
-  }
+void omittedLine(std::string& out, std::string_view indent, size_t count) {
+  out += indent;
+  out += omittedNote(count);
+  out += '\n';
 }
 
 std::string displayTextOf(const DisplayText& t) { return shown(t.text); }
 
-// ---- one extension ----
+// The extensions of one certificate, their entries spent from one budget.
+class ExtensionText {
+ public:
+  ExtensionText(std::string& out, OutputForm form) : out_(out), form_(form) {}
 
-void printDetail(std::string& out, const BasicConstraints& b, OutputForm form) {
+  void print(const CertificateExtension& e);
+
+ private:
+  // Each entry of `items` printed by `show` while the budget lasts, then one
+  // line for the rest.
+  template <class Item, class Show>
+  void eachShown(const std::vector<Item>& items, std::string_view indent, Show show) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!budget_.take()) return omittedLine(out_, indent, entriesFrom(items, i));
+      show(items[i]);
+    }
+  }
+
+  void generalNames(std::string_view indent, const std::vector<GeneralName>& names, bool constraint = false) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!budget_.take()) return omittedLine(out_, indent, entriesFrom(names, i));
+      out_ += indent;
+      out_ += formatGeneralName(names[i], constraint);
+      out_ += '\n';
+    }
+  }
+
+  void detail(const BasicConstraints& b);
+  void detail(const KeyUsage& k);
+  void detail(const ExtendedKeyUsage& e);
+  void detail(const SubjectKeyIdentifier& k);
+  void detail(const AuthorityKeyIdentifier& a);
+  void detail(const AlternativeNames& a);
+  void detail(const CrlDistributionPoints& c);
+  void detail(const InformationAccess& a);
+  void detail(const CertificatePolicies& c);
+  void detail(const NameConstraints& n);
+  void policy(const PolicyInformation& p);
+  void subtrees(std::string_view label, const std::vector<GeneralSubtree>& subtrees);
+
+  std::string& out_;
+  OutputForm form_;
+  ShownBudget budget_;
+};
+
+void ExtensionText::detail(const BasicConstraints& b) {
   std::string v = b.cA ? "CA: 是" : "CA: 否";
   if (b.pathLenConstraint) v += "，路径长度限制: " + std::to_string(*b.pathLenConstraint);
-  out += v + "\n";
-  unreadLine(out, "    ", b.unread, form);
+  out_ += v + "\n";
+  unreadLine(out_, "    ", b.unread, form_);
 }
 
-void printDetail(std::string& out, const KeyUsage& k, OutputForm) { out += keyUsageNames(k.bits) + "\n"; }
+void ExtensionText::detail(const KeyUsage& k) { out_ += bitNames(k.bits, kKeyUsageNames, budget_) + "\n"; }
 
-void printDetail(std::string& out, const ExtendedKeyUsage& e, OutputForm form) {
+void ExtensionText::detail(const ExtendedKeyUsage& e) {
   std::string v;
-  for (const auto& p : e.purposes) {
+  for (size_t i = 0; i < e.purposes.size(); ++i) {
     if (!v.empty()) v += ", ";
-    v += withOid(nameOf(kExtendedKeyUsageNames, p), p);
-  }
-  out += (v.empty() ? "(无)" : v) + "\n";
-  unreadLine(out, "    ", e.unread, form);
-}
-
-void printDetail(std::string& out, const SubjectKeyIdentifier& k, OutputForm form) {
-  out += hexOf(k.keyIdentifier, form) + "\n";
-}
-
-void printDetail(std::string& out, const AuthorityKeyIdentifier& a, OutputForm form) {
-  out += '\n';
-  if (a.keyIdentifier) line(out, "    ", "密钥标识符", hexOf(*a.keyIdentifier, form));
-  if (a.authorityCertIssuer) {
-    out += "    颁发者名称:\n";
-    generalNames(out, "      ", *a.authorityCertIssuer);
-  }
-  if (a.authorityCertSerialNumber) line(out, "    ", "颁发者证书序列号 (十六进制)", hexOf(*a.authorityCertSerialNumber, form));
-  unreadLine(out, "    ", a.unread, form);
-}
-
-void printDetail(std::string& out, const AlternativeNames& a, OutputForm) {
-  out += '\n';
-  generalNames(out, "    ", a.names);
-}
-
-void printDetail(std::string& out, const CrlDistributionPoints& c, OutputForm form) {
-  out += '\n';
-  size_t number = 0;
-  for (const auto& p : c.points) {
-    out += "    分发点 " + std::to_string(++number) + ":\n";
-    if (p.fullName) generalNames(out, "      ", *p.fullName);
-    if (p.nameRelativeToCRLIssuer) line(out, "      ", "相对于 CRL 颁发者的名称", hexOf(*p.nameRelativeToCRLIssuer, form));
-    if (p.reasons) line(out, "      ", "原因", reasonNames(*p.reasons));
-    if (p.cRLIssuer) {
-      out += "      CRL 颁发者:\n";
-      generalNames(out, "        ", *p.cRLIssuer);
+    if (!budget_.take()) {
+      v += omittedNote(e.purposes.size() - i);
+      break;
     }
-    unreadLine(out, "      ", p.unread, form);
+    v += withOid(nameOf(kExtendedKeyUsageNames, e.purposes[i]), e.purposes[i]);
   }
+  out_ += (v.empty() ? "(无)" : v) + "\n";
+  unreadLine(out_, "    ", e.unread, form_);
 }
 
-void printDetail(std::string& out, const InformationAccess& a, OutputForm form) {
-  out += '\n';
-  for (const auto& d : a.descriptions) {
+void ExtensionText::detail(const SubjectKeyIdentifier& k) { out_ += hexOf(k.keyIdentifier, form_) + "\n"; }
+
+void ExtensionText::detail(const AuthorityKeyIdentifier& a) {
+  out_ += '\n';
+  if (a.keyIdentifier) line(out_, "    ", "密钥标识符", hexOf(*a.keyIdentifier, form_));
+  if (a.authorityCertIssuer) {
+    out_ += "    颁发者名称:\n";
+    generalNames("      ", *a.authorityCertIssuer);
+  }
+  if (a.authorityCertSerialNumber) line(out_, "    ", "颁发者证书序列号 (十六进制)", hexOf(*a.authorityCertSerialNumber, form_));
+  unreadLine(out_, "    ", a.unread, form_);
+}
+
+void ExtensionText::detail(const AlternativeNames& a) {
+  out_ += '\n';
+  generalNames("    ", a.names);
+}
+
+void ExtensionText::detail(const CrlDistributionPoints& c) {
+  out_ += '\n';
+  size_t number = 0;
+  eachShown(c.points, "    ", [&](const DistributionPoint& p) {
+    out_ += "    分发点 " + std::to_string(++number) + ":\n";
+    if (p.fullName) generalNames("      ", *p.fullName);
+    if (p.nameRelativeToCRLIssuer) line(out_, "      ", "相对于 CRL 颁发者的名称", hexOf(*p.nameRelativeToCRLIssuer, form_));
+    if (p.reasons) line(out_, "      ", "原因", bitNames(*p.reasons, kReasonFlagNames, budget_));
+    if (p.cRLIssuer) {
+      out_ += "      CRL 颁发者:\n";
+      generalNames("        ", *p.cRLIssuer);
+    }
+    unreadLine(out_, "      ", p.unread, form_);
+  });
+}
+
+void ExtensionText::detail(const InformationAccess& a) {
+  out_ += '\n';
+  eachShown(a.descriptions, "    ", [&](const AccessDescription& d) {
     std::string label = withOid(accessMethodWords(d.accessMethod), d.accessMethod);
     if (d.accessMethod.empty()) label = "(无法解析的访问方法)";
-    line(out, "    ", label, d.accessLocation ? formatGeneralName(*d.accessLocation) : "(无位置)");
-    unreadLine(out, "      ", d.unread, form);
-  }
+    line(out_, "    ", label, d.accessLocation ? formatGeneralName(*d.accessLocation) : "(无位置)");
+    unreadLine(out_, "      ", d.unread, form_);
+  });
 }
 
-void printDetail(std::string& out, const CertificatePolicies& c, OutputForm form) {
-  out += '\n';
-  for (const auto& p : c.policies) {
-    const std::string id = p.policyIdentifier.empty() ? "(无法解析的策略)" : p.policyIdentifier;
-    line(out, "    ", "策略", p.policyIdentifier == oids::kAnyPolicy ? id + " (anyPolicy)" : id);
-    for (const auto& q : p.qualifiers) {
-      if (q.cpsUri) {
-        line(out, "      ", "CPS", shown(*q.cpsUri));
-      } else if (q.userNotice) {
-        std::string notice;
-        if (q.userNotice->noticeRef) {
-          notice += "机构 " + displayTextOf(q.userNotice->noticeRef->organization) + "，编号";
-          for (const auto& n : q.userNotice->noticeRef->noticeNumbers) notice += " " + BigInt::fromSigned(n).toDecimal();
+void ExtensionText::policy(const PolicyInformation& p) {
+  const std::string id = p.policyIdentifier.empty() ? "(无法解析的策略)" : p.policyIdentifier;
+  line(out_, "    ", "策略", p.policyIdentifier == oids::kAnyPolicy ? id + " (anyPolicy)" : id);
+  eachShown(p.qualifiers, "      ", [&](const PolicyQualifier& q) {
+    if (q.cpsUri) {
+      line(out_, "      ", "CPS", shown(*q.cpsUri));
+    } else if (q.userNotice) {
+      std::string notice;
+      if (q.userNotice->noticeRef) {
+        const auto& numbers = q.userNotice->noticeRef->noticeNumbers;
+        notice += "机构 " + displayTextOf(q.userNotice->noticeRef->organization) + "，编号";
+        for (size_t i = 0; i < numbers.size(); ++i) {
+          if (!budget_.take()) {
+            notice += " " + omittedNote(numbers.size() - i);
+            break;
+          }
+          notice += " " + BigInt::fromSigned(numbers[i]).toDecimal();
         }
-        if (q.userNotice->explicitText) {
-          if (!notice.empty()) notice += "；";
-          notice += displayTextOf(*q.userNotice->explicitText);
-        }
-        line(out, "      ", "用户通知", notice);
-      } else {
-        line(out, "      ", "限定符 " + (q.id.empty() ? std::string("(无法解析)") : q.id), hexOf(q.qualifier, form));
       }
-      unreadLine(out, "        ", q.unread, form);
+      if (q.userNotice->explicitText) {
+        if (!notice.empty()) notice += "；";
+        notice += displayTextOf(*q.userNotice->explicitText);
+      }
+      line(out_, "      ", "用户通知", notice);
+    } else {
+      line(out_, "      ", "限定符 " + (q.id.empty() ? std::string("(无法解析)") : q.id), hexOf(q.qualifier, form_));
     }
-    unreadLine(out, "      ", p.unread, form);
-  }
+    unreadLine(out_, "        ", q.unread, form_);
+  });
+  unreadLine(out_, "      ", p.unread, form_);
 }
 
-void printSubtrees(std::string& out, std::string_view label, const std::vector<GeneralSubtree>& subtrees,
-                   OutputForm form) {
+void ExtensionText::detail(const CertificatePolicies& c) {
+  out_ += '\n';
+  eachShown(c.policies, "    ", [&](const PolicyInformation& p) { policy(p); });
+}
+
+void ExtensionText::subtrees(std::string_view label, const std::vector<GeneralSubtree>& subtrees) {
   if (subtrees.empty()) return;
-  out += "    " + std::string(label) + ":\n";
-  for (const auto& t : subtrees) {
+  out_ += "    " + std::string(label) + ":\n";
+  eachShown(subtrees, "      ", [&](const GeneralSubtree& t) {
     std::string v = formatGeneralName(t.base, true);
     if (t.minimum || t.maximum) {
       v += " (最小 " + std::to_string(t.minimum.value_or(0));
       if (t.maximum) v += "，最大 " + std::to_string(*t.maximum);
       v += ")";
     }
-    out += "      " + v + "\n";
-    unreadLine(out, "        ", t.unread, form);
-  }
+    out_ += "      " + v + "\n";
+    unreadLine(out_, "        ", t.unread, form_);
+  });
 }
 
-void printDetail(std::string& out, const NameConstraints& n, OutputForm form) {
-  out += '\n';
-  printSubtrees(out, "允许", n.permittedSubtrees, form);
-  printSubtrees(out, "排除", n.excludedSubtrees, form);
-  unreadLine(out, "    ", n.unread, form);
+void ExtensionText::detail(const NameConstraints& n) {
+  out_ += '\n';
+  subtrees("允许", n.permittedSubtrees);
+  subtrees("排除", n.excludedSubtrees);
+  unreadLine(out_, "    ", n.unread, form_);
 }
 
-void printExtension(std::string& out, const CertificateExtension& e, OutputForm form) {
-  out += "  ";
+void ExtensionText::print(const CertificateExtension& e) {
+  out_ += "  ";
   const std::string_view words = extensionWords(e.id);
-  out += words.empty() ? e.id : std::string(words) + " (" + e.id + ")";
-  if (e.critical) out += " [关键]";
-  out += ": ";
+  out_ += words.empty() ? e.id : std::string(words) + " (" + e.id + ")";
+  if (e.critical) out_ += " [关键]";
+  out_ += ": ";
   if (std::holds_alternative<std::monostate>(e.detail)) {
-    out += std::to_string(e.value.size()) + " 字节\n";
+    out_ += std::to_string(e.value.size()) + " 字节\n";
     return;
   }
-  const size_t start = out.size();
+  const size_t start = out_.size();
   std::visit(
-      [&](const auto& detail) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(detail)>, std::monostate>) printDetail(out, detail, form);
+      [&](const auto& d) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(d)>, std::monostate>) detail(d);
       },
       e.detail);
-  if (out.size() > start && out[start] == '\n') out.erase(start - 1, 1);  // details on lines of their own: no blank after the colon
+  if (out_.size() > start && out_[start] == '\n') out_.erase(start - 1, 1);  // details on lines of their own: no blank after the colon
 }
 
 // ---- the key ----
@@ -276,31 +324,83 @@ void printPublicKey(std::string& out, const CertificateFacts& facts, OutputForm 
 
 }  // namespace
 
-std::string formatGeneralName(const GeneralName& n, bool constraint) {
+bool holdsAddress(const GeneralName& n, bool constraint) {
+  const size_t size = n.bytes.size();
+  return size == 4 || size == 16 || (constraint && (size == 8 || size == 32));
+}
+
+std::string generalNameValue(const GeneralName& n, bool constraint) {
   using Kind = GeneralName::Kind;
   switch (n.kind) {
-    case Kind::otherName:
-      return "其他名称 (" + n.text + "): " + (n.valueText ? shown(*n.valueText) : hexEncode(n.bytes, true));
-    case Kind::rfc822Name: return "邮件: " + shown(n.text);
-    case Kind::dNSName: return "DNS: " + shown(n.text);
-    case Kind::x400Address: return "X.400 地址: " + hexEncode(n.bytes, true);
-    case Kind::directoryName:
-      return "目录名: " + (n.directoryName ? shown(displayString(*n.directoryName)) : hexEncode(n.bytes, true));
-    case Kind::ediPartyName: return "EDI 方名称: " + hexEncode(n.bytes, true);
-    case Kind::uniformResourceIdentifier: return "URI: " + shown(n.text);
+    case Kind::otherName: return n.valueText ? *n.valueText : hexEncode(n.bytes, true);
+    case Kind::rfc822Name:
+    case Kind::dNSName:
+    case Kind::uniformResourceIdentifier:
+    case Kind::registeredID: return n.text;
+    case Kind::directoryName: return n.directoryName ? displayString(*n.directoryName) : hexEncode(n.bytes, true);
     case Kind::iPAddress: {
       const size_t size = n.bytes.size();
-      if (constraint && (size == 8 || size == 32)) {
+      if (!holdsAddress(n, constraint)) break;
+      if (size == 8 || size == 32) {
         const Bytes all(n.bytes);
-        return "IP: " + formatIPAddress(all.first(size / 2)) + "/" + formatIPAddress(all.subspan(size / 2));
+        return formatIPAddress(all.first(size / 2)) + "/" + formatIPAddress(all.subspan(size / 2));
       }
-      if (size == 4 || size == 16) return "IP: " + formatIPAddress(n.bytes);
-      return "IP: (长度 " + std::to_string(size) + ") " + hexEncode(n.bytes, true);
+      return formatIPAddress(n.bytes);
     }
-    case Kind::registeredID: return "注册 ID: " + n.text;
+    case Kind::x400Address:
+    case Kind::ediPartyName:
     case Kind::unreadable: break;
   }
-  return "无法解析的名称: " + hexEncode(n.bytes, true);
+  return hexEncode(n.bytes, true);
+}
+
+namespace {
+
+std::string_view generalNameLabel(GeneralName::Kind kind) {
+  using Kind = GeneralName::Kind;
+  switch (kind) {
+    case Kind::otherName: return "其他名称";
+    case Kind::rfc822Name: return "邮件";
+    case Kind::dNSName: return "DNS";
+    case Kind::x400Address: return "X.400 地址";
+    case Kind::directoryName: return "目录名";
+    case Kind::ediPartyName: return "EDI 方名称";
+    case Kind::uniformResourceIdentifier: return "URI";
+    case Kind::iPAddress: return "IP";
+    case Kind::registeredID: return "注册 ID";
+    case Kind::unreadable: break;
+  }
+  return "无法解析的名称";
+}
+
+// The words after a name whose octets break its IA5String.
+std::string_view notValidWords(GeneralName::Kind kind) {
+  using Kind = GeneralName::Kind;
+  if (kind == Kind::dNSName) return " (不是有效的 DNS 名称: 含非 ASCII 字符，RFC 5280 要求 A-label (xn--) 形式)";
+  if (kind == Kind::rfc822Name) return " (不是有效的邮件地址: 含非 ASCII 字符，RFC 5280 要求 IA5String)";
+  return " (不是有效的 URI: 含非 ASCII 字符，RFC 5280 要求 IA5String)";
+}
+
+}  // namespace
+
+std::string formatGeneralName(const GeneralName& n, bool constraint) {
+  std::string out(generalNameLabel(n.kind));
+  if (n.kind == GeneralName::Kind::otherName) out += " (" + n.text + ")";
+  out += ": ";
+  if (breaksIA5(n)) {
+    out += quote(n.text);
+    out += notValidWords(n.kind);
+    return out;
+  }
+  if (n.kind == GeneralName::Kind::iPAddress && !holdsAddress(n, constraint)) {
+    out += "(长度 " + std::to_string(n.bytes.size()) + ") ";
+  }
+  out += shown(generalNameValue(n, constraint));
+  return out;
+}
+
+std::string omittedNote(size_t count) {
+  return "…(另有 " + std::to_string(count) + " 项未显示，每张证书的扩展最多显示 " + std::to_string(kMaxShownEntries) + " 项)";
 }
 
 std::string_view roleName(CertificateRole role) {
@@ -349,7 +449,8 @@ void printCertificateDetails(std::string& out, const CertificateFacts& facts, Ou
     return;
   }
   out += "扩展 (" + std::to_string(c.extensions.size()) + " 项):\n";
-  for (const auto& e : c.extensions) printExtension(out, e, form);
+  ExtensionText extensions(out, form);
+  for (const auto& e : c.extensions) extensions.print(e);
 }
 
 void cutLongLines(std::string& text) {

@@ -21,7 +21,7 @@ namespace {
 // The "文件:" line heads what was found in the file; a run that found
 // nothing has none.
 void printFileLineOfFindings(std::string& out, const Findings& findings, bool found) {
-  if (found && findings.file) printFileLine(out, *findings.file);
+  if (found && findings.file) printReleasedFileLine(out, *findings.file);
 }
 
 // The two lines before a container's key: the file and the certificate's subject.

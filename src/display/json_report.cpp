@@ -1,5 +1,7 @@
 #include "display/json_report.h"
 
+#include <algorithm>
+
 #include "der/oids.h"
 #include "der/pem.h"
 #include "display/algorithm_names.h"
@@ -72,12 +74,31 @@ void writeNullableHex(JsonWriter& json, std::string_view memberName, const std::
   else json.null();
 }
 
+// The entries of one certificate's extensions shown so far, and those one
+// extension has left out (its member "omittedEntries").
+struct Shown {
+  ShownBudget budget;
+  size_t omitted = 0;
+  // How many of the entries are shown; the others are counted as left out.
+  template <class Entry>
+  size_t take(const std::vector<Entry>& items) {
+    const size_t n = std::min(items.size(), budget.left);
+    budget.left -= n;
+    omitted += entriesFrom(items, n);
+    return n;
+  }
+};
+
 void writeBitNames(JsonWriter& json, std::string_view memberName, const BitStringValue& bits,
-                   std::span<const std::string_view> names) {
+                   std::span<const std::string_view> names, Shown& shown) {
   json.name(memberName);
   json.beginArray();
-  for (size_t n = 0; n < bits.size(); ++n) {
-    if (bits.test(n)) json.string(n < names.size() ? std::string(names[n]) : "bit" + std::to_string(n));
+  for (size_t n = bits.nextSet(0); n < bits.size(); n = bits.nextSet(n + 1)) {
+    if (!shown.budget.take()) {
+      shown.omitted += bits.countSet(n);
+      break;
+    }
+    json.string(n < names.size() ? std::string(names[n]) : "bit" + std::to_string(n));
   }
   json.endArray();
 }
@@ -99,46 +120,54 @@ std::string_view generalNameType(GeneralName::Kind kind) {
   return "unreadable";
 }
 
-// {"type": ..., "value": ...}: the value as the text form shows it after its label.
+// {"type": ..., "value": ...}: the value as data (generalNameValue), escaped
+// once, by the JSON writer; "valid": false for a name that breaks its
+// IA5String.
 void writeGeneralName(JsonWriter& json, const GeneralName& n, bool constraint = false) {
   json.beginObject();
   json.member("type", generalNameType(n.kind));
-  std::string text = formatGeneralName(n, constraint);
-  json.member("value", text.substr(text.find(": ") + 2));
+  json.member("value", generalNameValue(n, constraint));
   if (n.kind == GeneralName::Kind::otherName) json.member("oid", n.text);
+  if (breaksIA5(n)) json.member("valid", false);
   json.endObject();
 }
 
 void writeGeneralNames(JsonWriter& json, std::string_view memberName, const std::vector<GeneralName>& names,
-                       bool constraint = false) {
+                       Shown& shown) {
   json.name(memberName);
   json.beginArray();
-  for (const auto& n : names) writeGeneralName(json, n, constraint);
+  const size_t count = shown.take(names);
+  for (size_t i = 0; i < count; ++i) writeGeneralName(json, names[i]);
   json.endArray();
 }
 
-void writeNullableNames(JsonWriter& json, std::string_view memberName, const std::optional<std::vector<GeneralName>>& names) {
+void writeNullableNames(JsonWriter& json, std::string_view memberName, const std::optional<std::vector<GeneralName>>& names,
+                        Shown& shown) {
   if (names) {
-    writeGeneralNames(json, memberName, *names);
+    writeGeneralNames(json, memberName, *names, shown);
   } else {
     json.name(memberName);
     json.null();
   }
 }
 
-void writeDetail(JsonWriter& json, const BasicConstraints& b) {
+void writeDetail(JsonWriter& json, const BasicConstraints& b, Shown&) {
   json.member("ca", b.cA);
   json.name("pathLength");
   if (b.pathLenConstraint) json.integer(*b.pathLenConstraint);
   else json.null();
 }
 
-void writeDetail(JsonWriter& json, const KeyUsage& k) { writeBitNames(json, "usages", k.bits, kKeyUsageNames); }
+void writeDetail(JsonWriter& json, const KeyUsage& k, Shown& shown) {
+  writeBitNames(json, "usages", k.bits, kKeyUsageNames, shown);
+}
 
-void writeDetail(JsonWriter& json, const ExtendedKeyUsage& e) {
+void writeDetail(JsonWriter& json, const ExtendedKeyUsage& e, Shown& shown) {
   json.name("purposes");
   json.beginArray();
-  for (const auto& p : e.purposes) {
+  const size_t count = shown.take(e.purposes);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& p = e.purposes[i];
     json.beginObject();
     json.name("name");
     const std::string_view name = nameOf(kExtendedKeyUsageNames, p);
@@ -150,42 +179,44 @@ void writeDetail(JsonWriter& json, const ExtendedKeyUsage& e) {
   json.endArray();
 }
 
-void writeDetail(JsonWriter& json, const SubjectKeyIdentifier& k) { json.member("keyIdentifier", lowerHex(k.keyIdentifier)); }
+void writeDetail(JsonWriter& json, const SubjectKeyIdentifier& k, Shown&) {
+  json.member("keyIdentifier", lowerHex(k.keyIdentifier));
+}
 
-void writeDetail(JsonWriter& json, const AuthorityKeyIdentifier& a) {
+void writeDetail(JsonWriter& json, const AuthorityKeyIdentifier& a, Shown& shown) {
   writeNullableHex(json, "keyIdentifier", a.keyIdentifier);
-  writeNullableNames(json, "issuer", a.authorityCertIssuer);
+  writeNullableNames(json, "issuer", a.authorityCertIssuer, shown);
   writeNullableHex(json, "serialNumberHex", a.authorityCertSerialNumber);
 }
 
-void writeDetail(JsonWriter& json, const AlternativeNames& a) { writeGeneralNames(json, "names", a.names); }
+void writeDetail(JsonWriter& json, const AlternativeNames& a, Shown& shown) { writeGeneralNames(json, "names", a.names, shown); }
 
-void writeDetail(JsonWriter& json, const CrlDistributionPoints& c) {
+void writeDetail(JsonWriter& json, const CrlDistributionPoints& c, Shown& shown) {
   json.name("points");
   json.beginArray();
-  for (const auto& p : c.points) {
+  const size_t count = shown.take(c.points);
+  for (size_t i = 0; i < count; ++i) {
+    const DistributionPoint& p = c.points[i];
     json.beginObject();
-    writeNullableNames(json, "fullName", p.fullName);
-    json.name("reasons");
+    writeNullableNames(json, "fullName", p.fullName, shown);
     if (p.reasons) {
-      json.beginArray();
-      for (size_t n = 0; n < p.reasons->size(); ++n) {
-        if (p.reasons->test(n)) json.string(n < kReasonFlagNames.size() ? std::string(kReasonFlagNames[n]) : "bit" + std::to_string(n));
-      }
-      json.endArray();
+      writeBitNames(json, "reasons", *p.reasons, kReasonFlagNames, shown);
     } else {
+      json.name("reasons");
       json.null();
     }
-    writeNullableNames(json, "crlIssuer", p.cRLIssuer);
+    writeNullableNames(json, "crlIssuer", p.cRLIssuer, shown);
     json.endObject();
   }
   json.endArray();
 }
 
-void writeDetail(JsonWriter& json, const InformationAccess& a) {
+void writeDetail(JsonWriter& json, const InformationAccess& a, Shown& shown) {
   json.name("descriptions");
   json.beginArray();
-  for (const auto& d : a.descriptions) {
+  const size_t count = shown.take(a.descriptions);
+  for (size_t i = 0; i < count; ++i) {
+    const AccessDescription& d = a.descriptions[i];
     json.beginObject();
     json.name("method");
     json.beginObject();
@@ -203,14 +234,18 @@ void writeDetail(JsonWriter& json, const InformationAccess& a) {
   json.endArray();
 }
 
-void writeDetail(JsonWriter& json, const CertificatePolicies& c) {
+void writeDetail(JsonWriter& json, const CertificatePolicies& c, Shown& shown) {
   json.name("policies");
   json.beginArray();
-  for (const auto& p : c.policies) {
+  const size_t count = shown.take(c.policies);
+  for (size_t i = 0; i < count; ++i) {
+    const PolicyInformation& p = c.policies[i];
     json.beginObject();
     json.member("oid", p.policyIdentifier);
     std::vector<std::string> cps, notices;
-    for (const auto& q : p.qualifiers) {
+    const size_t qualifiers = shown.take(p.qualifiers);
+    for (size_t j = 0; j < qualifiers; ++j) {
+      const PolicyQualifier& q = p.qualifiers[j];
       if (q.cpsUri) cps.push_back(*q.cpsUri);
       if (q.userNotice && q.userNotice->explicitText) notices.push_back(q.userNotice->explicitText->text);
     }
@@ -221,19 +256,20 @@ void writeDetail(JsonWriter& json, const CertificatePolicies& c) {
   json.endArray();
 }
 
-void writeSubtrees(JsonWriter& json, std::string_view memberName, const std::vector<GeneralSubtree>& subtrees) {
+void writeSubtrees(JsonWriter& json, std::string_view memberName, const std::vector<GeneralSubtree>& subtrees, Shown& shown) {
   json.name(memberName);
   json.beginArray();
-  for (const auto& t : subtrees) writeGeneralName(json, t.base, true);
+  const size_t count = shown.take(subtrees);
+  for (size_t i = 0; i < count; ++i) writeGeneralName(json, subtrees[i].base, true);
   json.endArray();
 }
 
-void writeDetail(JsonWriter& json, const NameConstraints& n) {
-  writeSubtrees(json, "permitted", n.permittedSubtrees);
-  writeSubtrees(json, "excluded", n.excludedSubtrees);
+void writeDetail(JsonWriter& json, const NameConstraints& n, Shown& shown) {
+  writeSubtrees(json, "permitted", n.permittedSubtrees, shown);
+  writeSubtrees(json, "excluded", n.excludedSubtrees, shown);
 }
 
-void writeExtension(JsonWriter& json, const CertificateExtension& e) {
+void writeExtension(JsonWriter& json, const CertificateExtension& e, Shown& shown) {
   json.beginObject();
   json.member("oid", e.id);
   json.name("name");
@@ -242,11 +278,13 @@ void writeExtension(JsonWriter& json, const CertificateExtension& e) {
   else json.string(name);
   json.member("critical", e.critical);
   json.member("length", static_cast<int64_t>(e.value.size()));
+  shown.omitted = 0;
   std::visit(
       [&](const auto& detail) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(detail)>, std::monostate>) writeDetail(json, detail);
+        if constexpr (!std::is_same_v<std::decay_t<decltype(detail)>, std::monostate>) writeDetail(json, detail, shown);
       },
       e.detail);
+  if (shown.omitted > 0) json.member("omittedEntries", static_cast<int64_t>(shown.omitted));
   json.endObject();
 }
 
@@ -306,14 +344,19 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.member("notAfter", formatRfc3339(c.notAfter));
   json.member("expired", facts.expired);
   json.member("isCA", c.isCA);
+  // As many of the names as the report shows entries; the rest counted.
+  const size_t dnsShown = std::min(c.dnsNames.size(), kMaxShownEntries);
+  const size_t ipShown = std::min(c.ipAddresses.size(), kMaxShownEntries);
   json.name("dnsNames");
   json.beginArray();
-  for (const auto& name : c.dnsNames) json.string(name);
+  for (size_t i = 0; i < dnsShown; ++i) json.string(c.dnsNames[i]);
   json.endArray();
   json.name("ipAddresses");
   json.beginArray();
-  for (const auto& ip : c.ipAddresses) json.string(formatIPAddress(ip));
+  for (size_t i = 0; i < ipShown; ++i) json.string(formatIPAddress(c.ipAddresses[i]));
   json.endArray();
+  if (dnsShown < c.dnsNames.size()) json.member("omittedDnsNames", static_cast<int64_t>(c.dnsNames.size() - dnsShown));
+  if (ipShown < c.ipAddresses.size()) json.member("omittedIpAddresses", static_cast<int64_t>(c.ipAddresses.size() - ipShown));
   json.name("fingerprints");
   json.beginObject();
   json.member("sha256", lowerHex(facts.fingerprints.sha256));
@@ -329,7 +372,8 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.member("role", roleCode(facts.role));
   json.name("extensions");
   json.beginArray();
-  for (const auto& e : c.extensions) writeExtension(json, e);
+  Shown shown;
+  for (const auto& e : c.extensions) writeExtension(json, e, shown);
   json.endArray();
   json.endObject();
 }

@@ -1,5 +1,6 @@
 #include "display/command_text.h"
 #include "display/names.h"
+#include "text/quote.h"
 
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form) {
   if (findings.publicKey) {
@@ -16,7 +17,7 @@ void printKeyMatchText(std::string& out, const Findings& findings, OutputForm fo
   if (findings.keyMatch && findings.certificate) {
     const KeyMatchFacts& m = *findings.keyMatch;
     printPathLine(out, "证书文件", m.certificateFile);
-    out += "证书主题: " + displayString(findings.certificate->certificate.subject) + "\n";
+    out += "证书主题: " + escapeControlsAndBidi(displayString(findings.certificate->certificate.subject)) + "\n";
     if (m.certificateKey) {
       formatOutput(out, "证书公钥(04||X||Y)", uncompressedPoint(m.certificateKey->key, fieldWidth(m.certificateKey->key.curve)),
                    form);

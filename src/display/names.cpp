@@ -126,6 +126,12 @@ std::string displayString(const DistinguishedName& name) {
 void printPathLine(std::string& out, std::string_view label, std::string_view path) {
   out += label;
   out += ": ";
+  out += escapeControlsAndBidi(path);
+  out += '\n';
+}
+
+void printReleasedFileLine(std::string& out, std::string_view path) {
+  out += "文件: ";
   out += escapeControls(path);
   out += '\n';
 }

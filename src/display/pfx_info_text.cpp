@@ -22,7 +22,7 @@ std::string keyKindName(const Pkcs12KeyFacts& k) {
 
 void printAttributes(std::string& out, const std::optional<std::string>& friendlyName,
                      const std::optional<std::vector<uint8_t>>& localKeyId, OutputForm form) {
-  if (friendlyName) out += "友好名称: " + escapeControls(*friendlyName) + "\n";
+  if (friendlyName) out += "友好名称: " + escapeControlsAndBidi(*friendlyName) + "\n";
   if (localKeyId) out += "本地密钥标识: " + hexOf(*localKeyId, form) + "\n";
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 std::string yesNo(bool b) { return b ? "是" : "否"; }
 
-std::string subjectOf(const CertificateFacts& c) { return escapeControls(displayString(c.certificate.subject)); }
+std::string subjectOf(const CertificateFacts& c) { return escapeControlsAndBidi(displayString(c.certificate.subject)); }
 
 std::string validityLine(const CertificateFacts& c) {
   return formatValidityState(c) + " (" + formatInstant(c.certificate.notBefore) + " ~ " +
@@ -80,7 +80,7 @@ void printCertVerifyText(std::string& out, const Findings& findings, OutputForm)
              "，它不是自签名证书，颁发者文件中也没有它的颁发者\n";
       break;
     case PathEnd::issuerNotFound:
-      out += "验证失败，颁发者文件中没有名称为 " + escapeControls(displayString(last.certificate.issuer)) + " 的证书\n";
+      out += "验证失败，颁发者文件中没有名称为 " + escapeControlsAndBidi(displayString(last.certificate.issuer)) + " 的证书\n";
       break;
     case PathEnd::failedSignature:
       out += "验证失败，链接 " + std::to_string(failing) + " (" + subjectOf(v.path[v.links.back().subject]) + ") 的签名" +

@@ -73,7 +73,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
   const std::string& text = password ? *password : kNone;
   switch (file.kind) {
     case MaterialKind::sm2Container: {
-      auto container = openSM2Container(asBytes(text), file.items.front());
+      auto container = openSM2Container(asBytes(text), file.items.front(), NameReading::lenient);
       if (!container) return framed("解析SM2文件失败", container.error(), ErrorKind::malformedContainer);
       auto key = validPrivateKey(std::move(container->key));
       if (!key) return framed("解析SM2文件失败", wrap("容器中的私钥无效", key.error()), ErrorKind::malformedContainer);
@@ -104,7 +104,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
     case MaterialKind::certificate:
     case MaterialKind::certificateBundle:
       for (const auto& item : file.items) {
-        auto cert = decodeCertificate(item);
+        auto cert = decodeCertificate(item, NameReading::lenient);
         if (!cert) return fail(wrap("解析证书失败", cert.error()));
         m.certificates.push_back(std::move(*cert));
       }

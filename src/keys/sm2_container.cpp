@@ -89,7 +89,7 @@ Result<BigInt> unsealScalar(Bytes password, Bytes ciphertext) {
 
 }  // namespace
 
-Result<SM2Container> openSM2Container(Bytes password, Bytes container) {
+Result<SM2Container> openSM2Container(Bytes password, Bytes container, NameReading names) {
   der::Status status;
   der::Reader input(container, status);
   const Layout layout = readLayout(input);
@@ -99,7 +99,7 @@ Result<SM2Container> openSM2Container(Bytes password, Bytes container) {
   if (!d) return std::unexpected(d.error());
 
   SM2PrivateKey key = SM2PrivateKey::ofScalar(std::move(*d));
-  auto cert = decodeCertificate(layout.certificate);
+  auto cert = decodeCertificate(layout.certificate, names);
   if (!cert) return std::unexpected(cert.error());
   const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
   if (certKey == nullptr || !(*certKey == key.publicKey())) {

@@ -28,5 +28,6 @@ std::vector<uint8_t> containerBytes(std::vector<uint8_t> file);
 
 // Opens the container's DER bytes with the password bytes: the key sealed
 // under SM4-CBC with a key and IV from SM3(password || 00000001), and the
-// certificate, whose public key must be the key's.
-Result<SM2Container> openSM2Container(Bytes password, Bytes container);
+// certificate, whose public key must be the key's, read with `names` (the
+// container commands read it strictly).
+Result<SM2Container> openSM2Container(Bytes password, Bytes container, NameReading names = NameReading::strict);

@@ -8,6 +8,7 @@
 #include "text/utf16.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,8 +36,8 @@ void writeConsoleText(HANDLE out, std::string_view utf8) {
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
-std::optional<std::string> readHiddenLine(std::string_view prompt) {
-  if (!stdinIsTerminal()) return std::nullopt;
+std::expected<std::string, PromptEnd> readHiddenLine(std::string_view prompt) {
+  if (!stdinIsTerminal()) return std::unexpected(PromptEnd::noTerminal);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   GetConsoleMode(in, &mode);
@@ -64,7 +65,7 @@ std::optional<std::string> readHiddenLine(std::string_view prompt) {
   }
   std::string text = utf16ToUtf8(line);
   SecureZeroMemory(line.data(), line.size() * sizeof(char16_t));
-  if (!ended && text.empty()) return std::nullopt;
+  if (!ended && text.empty()) return std::unexpected(PromptEnd::endOfInput);
   return text;
 }
 
@@ -84,22 +85,59 @@ void writeTo(int fd, std::string_view text) {
   }
 }
 
+// What a resumed prompt puts back: the no-echo settings and the prompt.
+// Set before the SIGCONT handler is, and only read by it.
+struct Resumed {
+  termios quiet{};
+  bool haveMode = false;
+  int tty = -1;
+  const char* prompt = nullptr;
+  size_t promptSize = 0;
+};
+Resumed gResumed;
+
+// A shell that stopped the prompt (Ctrl-Z) gives the terminal its own
+// settings, echo on, and keeps them when it resumes it (fg): echo goes off
+// again and the prompt shows anew. Only async-signal-safe calls.
+void onContinue(int) {
+  const int saved = errno;
+  if (gResumed.haveMode) tcsetattr(STDIN_FILENO, TCSANOW, &gResumed.quiet);
+  if (gResumed.tty >= 0) {
+    const char* p = gResumed.prompt;
+    size_t left = gResumed.promptSize;
+    while (left > 0) {
+      const ssize_t n = ::write(gResumed.tty, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  errno = saved;
+}
+
 }  // namespace
 
-std::optional<std::string> readHiddenLine(std::string_view prompt) {
-  if (!stdinIsTerminal()) return std::nullopt;
+std::expected<std::string, PromptEnd> readHiddenLine(std::string_view prompt) {
+  if (!stdinIsTerminal()) return std::unexpected(PromptEnd::noTerminal);
   // Echo goes off before the prompt shows, so that nothing typed after it
   // is echoed or flushed. The prompt goes to the terminal itself; standard
   // input is read.
   termios saved{};
   const bool haveMode = tcgetattr(STDIN_FILENO, &saved) == 0;
+  termios quiet = saved;
   if (haveMode) {
-    termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
   const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  gResumed = Resumed{quiet, haveMode, tty, prompt.data(), prompt.size()};
+  struct sigaction onResume {};
+  struct sigaction previous {};
+  onResume.sa_handler = onContinue;
+  sigemptyset(&onResume.sa_mask);
+  onResume.sa_flags = SA_RESTART;
+  const bool handled = sigaction(SIGCONT, &onResume, &previous) == 0;
   if (tty >= 0) writeTo(tty, prompt);
   std::string line;
   line.reserve(256);  // no copies of a short password left behind by growth
@@ -116,12 +154,14 @@ std::optional<std::string> readHiddenLine(std::string_view prompt) {
     line.push_back(c);
   }
   c = 0;
+  if (handled) sigaction(SIGCONT, &previous, nullptr);
+  gResumed = Resumed{};
   if (haveMode) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   if (tty >= 0) {
     writeTo(tty, "\n");
     ::close(tty);
   }
-  if (!ended && line.empty()) return std::nullopt;
+  if (!ended && line.empty()) return std::unexpected(PromptEnd::endOfInput);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -2,7 +2,8 @@
 // reading a password from it without echo.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,16 @@ bool stdinIsTerminal();
 // Whether standard output is a terminal: binary output is not written there.
 bool stdoutIsTerminal();
 
+// Why a prompt gave no line.
+enum class PromptEnd : uint8_t {
+  noTerminal,  // standard input is not a terminal: no one could be asked
+  endOfInput,  // the input ended before anything was typed (Ctrl-D at a Linux terminal)
+};
+
 // Shows `prompt` on the terminal (never on standard output or standard
 // error, which may be redirected), reads one line with echo turned off, and
-// ends the line the user could not see. nullopt when standard input is not a
-// terminal or the input ended. The caller wipes the text it gets.
-std::optional<std::string> readHiddenLine(std::string_view prompt);
+// ends the line the user could not see. The caller wipes the text it gets.
+// On Linux, a prompt stopped (Ctrl-Z) and resumed (fg) turns echo off again,
+// whatever the shell did to the terminal meanwhile, and shows itself anew;
+// the handler of SIGCONT it sets for that is put back when it returns.
+std::expected<std::string, PromptEnd> readHiddenLine(std::string_view prompt);

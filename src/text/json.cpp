@@ -1,5 +1,6 @@
 #include "text/json.h"
 
+#include "text/quote.h"
 #include "text/utf8.h"
 
 namespace {
@@ -11,7 +12,7 @@ void appendUnicodeEscape(std::string& out, char32_t r) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(r >> shift) & 0xf];
 }
 
-bool needsEscape(char32_t r) { return r < 0x20 || (r >= 0x7f && r <= 0x9f) || r == 0x2028 || r == 0x2029; }
+bool needsEscape(char32_t r) { return r < 0x20 || (r >= 0x7f && r <= 0x9f) || isBidiOrSeparator(r); }
 
 }  // namespace
 

@@ -50,7 +50,8 @@ class JsonWriter {
 
 // Appends `text` as a JSON string, quotes included. Characters that a
 // terminal or a JavaScript reader could take for something else are escaped
-// (C0 and C1 controls, DEL, U+2028, U+2029), besides the quote and the
+// (C0 and C1 controls, DEL, U+2028, U+2029, and the bidirectional controls
+// of isBidiOrSeparator in text/quote.h), besides the quote and the
 // backslash; an octet that is not UTF-8 is written as the text "\xff" (so the
 // string stays valid UTF-8 and shows the octet as the text output does).
 void appendJsonString(std::string& out, std::string_view text);

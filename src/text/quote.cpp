@@ -68,7 +68,14 @@ std::string quote(std::string_view text) {
   return out;
 }
 
-std::string escapeControls(std::string_view text) {
+bool isBidiOrSeparator(char32_t r) {
+  return (r >= 0x202a && r <= 0x202e) || (r >= 0x2066 && r <= 0x2069) || r == 0x2028 || r == 0x2029;
+}
+
+namespace {
+
+template <class Escaped>
+std::string escapeWhere(std::string_view text, Escaped escaped) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -77,7 +84,7 @@ std::string escapeControls(std::string_view text) {
       appendInvalidOctet(out, text[i++]);
       continue;
     }
-    if (isControl(c.rune)) {
+    if (escaped(c.rune)) {
       appendEscape(out, c.rune);
     } else {
       out.append(text.substr(i, c.length));
@@ -85,4 +92,12 @@ std::string escapeControls(std::string_view text) {
     i += c.length;
   }
   return out;
+}
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) { return escapeWhere(text, isControl); }
+
+std::string escapeControlsAndBidi(std::string_view text) {
+  return escapeWhere(text, [](char32_t r) { return isControl(r) || isBidiOrSeparator(r); });
 }

@@ -101,7 +101,7 @@ std::vector<Extension> readExtensions(der::Reader& tbs) {
 
 // What follows the key: the unique identifiers (version 2 and 3) and the
 // extensions (version 3).
-void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& cert) {
+void readVersionedFields(der::Reader& tbs, int64_t version, NameReading reading, ParsedCertificate& cert) {
   if (version >= 1) {
     if (tbs.peek(der::contextPrimitive(1))) tbs.bitString(der::contextPrimitive(1), "x509: malformed issuerUniqueID");
     if (tbs.peek(der::contextPrimitive(2))) tbs.bitString(der::contextPrimitive(2), "x509: malformed subjectUniqueID");
@@ -109,7 +109,7 @@ void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& c
   if (version != 2) return;
   const std::vector<Extension> entries = readExtensions(tbs);
   if (!tbs.ok()) return;
-  ExtensionFacts facts = tbs.status().take(decodeExtensions(entries));
+  ExtensionFacts facts = tbs.status().take(decodeExtensions(entries, reading));
   if (!tbs.ok()) return;
   cert.isCA = facts.isCA;
   cert.dnsNames = std::move(facts.dnsNames);
@@ -125,7 +125,7 @@ void readVersionedFields(der::Reader& tbs, int64_t version, ParsedCertificate& c
 
 }  // namespace
 
-Result<ParsedCertificate> decodeCertificate(Bytes der) {
+Result<ParsedCertificate> decodeCertificate(Bytes der, NameReading reading) {
   der::Status status;
   der::Reader input(der, status);
   der::Element whole = input.element(der::kSequence, "x509: malformed certificate");
@@ -143,7 +143,7 @@ Result<ParsedCertificate> decodeCertificate(Bytes der) {
   cert.notAfter = readCertificateTime(validity);
   cert.subject = readName(tbs, "x509: malformed subject", cert.subjectDer);
   readSubjectPublicKeyInfo(tbs, cert);
-  readVersionedFields(tbs, version, cert);
+  readVersionedFields(tbs, version, reading, cert);
   // What follows the fields this version has, in tbsCertificate or after the
   // signature, is not examined: the fields are the certificate's, and its
   // signature covers the rest. Nothing may follow the certificate itself.
@@ -164,8 +164,8 @@ SignatureScheme signatureSchemeOf(const ParsedCertificate& certificate) {
   return identifySignatureScheme(certificate.signatureAlgorithmOid, parameters);
 }
 
-Result<ParsedCertificate> parseCertificate(const std::string& filePath) {
+Result<ParsedCertificate> parseCertificate(const std::string& filePath, NameReading reading) {
   auto file = readInputFile(filePath);
   if (!file) return std::unexpected(file.error());
-  return decodeCertificate(decodeFile(std::move(*file), false).der);
+  return decodeCertificate(decodeFile(std::move(*file), false).der, reading);
 }

@@ -13,6 +13,7 @@
 #include "text/datetime.h"
 #include "x509/algorithms.h"
 #include "x509/extension_details.h"
+#include "x509/extensions.h"
 #include "x509/name.h"
 #include "x509/public_key.h"
 #include "x509/signature_scheme.h"
@@ -30,7 +31,7 @@ struct ParsedCertificate {
   DateTime notBefore;
   DateTime notAfter;
   bool isCA = false;
-  std::vector<std::string> dnsNames;
+  std::vector<std::string> dnsNames;  // ExtensionFacts::dnsNames
   std::vector<std::vector<uint8_t>> ipAddresses;
 
   int version = 0;                         // as stored: 0, 1 or 2 (v1, v2, v3)
@@ -56,8 +57,10 @@ struct ParsedCertificate {
 // order of the structure; the first fault ends the decoding with the message
 // of the field it was reading ("x509: malformed serial number"). The
 // extensions' details are read after their judging and never refuse a
-// certificate (x509/extension_details.h).
-Result<ParsedCertificate> decodeCertificate(Bytes der);
+// certificate (x509/extension_details.h). `reading` judges the subject
+// alternative name's names (NameReading, x509/extensions.h): strict for the
+// six 1.0 commands, lenient for the reports of the newer ones.
+Result<ParsedCertificate> decodeCertificate(Bytes der, NameReading reading = NameReading::strict);
 
 // The signature scheme of the certificate's signature AlgorithmIdentifier
 // (identifySignatureScheme).
@@ -65,4 +68,4 @@ SignatureScheme signatureSchemeOf(const ParsedCertificate& certificate);
 
 // Reads the file; decodes the first well-formed PEM block, else the whole
 // file. Read errors carry "读取文件失败: " in front.
-Result<ParsedCertificate> parseCertificate(const std::string& filePath);
+Result<ParsedCertificate> parseCertificate(const std::string& filePath, NameReading reading = NameReading::strict);

@@ -1,5 +1,7 @@
 #include "x509/extension_details.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "der/oids.h"
@@ -69,6 +71,7 @@ class DetailReader {
     if (!fields.rest().empty()) {
       Entry entry;
       entry.unread = fields.restCopy();
+      entry.entries = std::max<size_t>(1, x509::countElements(fields.rest(), SIZE_MAX));
       out.push_back(std::move(entry));
     }
     return out;

@@ -12,6 +12,7 @@
 // (x509/general_name.h) lists stop the same way.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,32 @@ struct BitStringValue {
   size_t size() const { return bytes.empty() ? 0 : bytes.size() * 8 - unusedBits; }
   // Whether bit n is set; false past the end.
   bool test(size_t n) const { return n < size() && ((bytes[n / 8] >> (7 - n % 8)) & 1) != 0; }
+  // The first bit set at n or after it; size() when there is none. Octets
+  // without a bit set are passed over whole.
+  size_t nextSet(size_t n) const {
+    while (n < size()) {
+      if (n % 8 == 0 && bytes[n / 8] == 0) {
+        n += 8;
+      } else if (test(n)) {
+        return n;
+      } else {
+        ++n;
+      }
+    }
+    return size();
+  }
+  // How many bits are set from n to the end.
+  size_t countSet(size_t n) const {
+    size_t count = 0;
+    for (; n < size() && n % 8 != 0; ++n) count += test(n) ? 1 : 0;
+    if (n >= size()) return count;
+    for (size_t i = n / 8; i < bytes.size(); ++i) {
+      // The unused bits of the last octet are zero in DER, but are not counted.
+      const unsigned used = i + 1 == bytes.size() ? 0xffu << unusedBits : 0xffu;
+      count += static_cast<size_t>(std::popcount(static_cast<unsigned>(bytes[i] & used & 0xffu)));
+    }
+    return count;
+  }
 };
 
 // 2.5.29.19
@@ -77,6 +104,7 @@ struct DistributionPoint {
   std::optional<BitStringValue> reasons;  // bit n named by kReasonFlagNames[n]
   std::optional<std::vector<GeneralName>> cRLIssuer;
   std::vector<uint8_t> unread;
+  size_t entries = 1;  // as GeneralName::entries: more than 1 for the rest of its list
 };
 
 // 2.5.29.31
@@ -88,6 +116,7 @@ struct AccessDescription {
   std::string accessMethod;                // dotted; empty when the description could not be read
   std::optional<GeneralName> accessLocation;  // absent when the description ends after its method
   std::vector<uint8_t> unread;
+  size_t entries = 1;  // as GeneralName::entries: more than 1 for the rest of its list
 };
 
 // 1.3.6.1.5.5.7.1.1 (authority) and 1.3.6.1.5.5.7.1.11 (subject).
@@ -125,12 +154,14 @@ struct PolicyQualifier {
   // whole; otherwise only `qualifier`.
   std::optional<UserNotice> userNotice;
   std::vector<uint8_t> unread;
+  size_t entries = 1;  // as GeneralName::entries: more than 1 for the rest of its list
 };
 
 struct PolicyInformation {
   std::string policyIdentifier;  // dotted; empty when the policy could not be read
   std::vector<PolicyQualifier> qualifiers;
   std::vector<uint8_t> unread;
+  size_t entries = 1;  // as GeneralName::entries: more than 1 for the rest of its list
 };
 
 // 2.5.29.32
@@ -143,6 +174,7 @@ struct GeneralSubtree {
   std::optional<int64_t> minimum;  // as written; absent means 0
   std::optional<int64_t> maximum;
   std::vector<uint8_t> unread;
+  size_t entries = 1;  // as GeneralName::entries: more than 1 for the rest of its list
 };
 
 // 2.5.29.30

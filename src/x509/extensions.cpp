@@ -32,9 +32,9 @@ bool isIpAddressText(std::string_view s) { return parseIPv4(s) || parseIPv6(s); 
 
 // Each handler reads one extension's value. A fault it records without words
 // of its own shows as the handler's "invalid" message (the table below).
-using Handler = void (*)(const Extension&, der::Reader& value, ExtensionFacts& facts);
+using Handler = void (*)(const Extension&, der::Reader& value, ExtensionFacts& facts, NameReading reading);
 
-void basicConstraints(const Extension&, der::Reader& value, ExtensionFacts& facts) {
+void basicConstraints(const Extension&, der::Reader& value, ExtensionFacts& facts, NameReading) {
   der::Reader seq = value.enter(der::kSequence);
   const bool ca = seq.peek(der::kBoolean) && seq.boolean();
   if (seq.peek(der::kInteger)) seq.int64();  // pathLenConstraint
@@ -42,14 +42,18 @@ void basicConstraints(const Extension&, der::Reader& value, ExtensionFacts& fact
 }
 
 // One GeneralName of the subject alternative name.
-void subjectAltNameEntry(const der::Element& name, der::Status& status, ExtensionFacts& facts) {
+void subjectAltNameEntry(const der::Element& name, der::Status& status, ExtensionFacts& facts, NameReading reading) {
   const std::string_view text = asText(name.content);
+  const bool strict = reading == NameReading::strict;
   switch (name.tag) {
     case kRfc822Name:
-      if (!der::isIA5(name.content)) status.refuse("x509: SAN rfc822Name is malformed");
+      if (strict && !der::isIA5(name.content)) status.refuse("x509: SAN rfc822Name is malformed");
       break;
     case kDnsName:
-      if (!der::isIA5(name.content)) status.refuse("x509: SAN dNSName is malformed");
+      if (!der::isIA5(name.content)) {
+        if (strict) status.refuse("x509: SAN dNSName is malformed");
+        break;
+      }
       facts.dnsNames.emplace_back(text);
       break;
     case kUri: {
@@ -72,32 +76,32 @@ void subjectAltNameEntry(const der::Element& name, der::Status& status, Extensio
   }
 }
 
-void subjectAltName(const Extension&, der::Reader& value, ExtensionFacts& facts) {
+void subjectAltName(const Extension&, der::Reader& value, ExtensionFacts& facts, NameReading reading) {
   der::Reader seq = value.enter(der::kSequence);
   while (!seq.atEnd()) {
     der::Element name = seq.element("x509: invalid subject alternative name");
-    if (seq.ok()) subjectAltNameEntry(name, seq.status(), facts);
+    if (seq.ok()) subjectAltNameEntry(name, seq.status(), facts, reading);
   }
 }
 
-void subjectKeyId(const Extension& e, der::Reader& value, ExtensionFacts&) {
+void subjectKeyId(const Extension& e, der::Reader& value, ExtensionFacts&, NameReading) {
   if (e.critical) value.status().refuse("x509: subject key identifier incorrectly marked critical");
   value.octetString();
 }
 
-void keyUsage(const Extension&, der::Reader& value, ExtensionFacts&) { value.bitString(); }
+void keyUsage(const Extension&, der::Reader& value, ExtensionFacts&, NameReading) { value.bitString(); }
 
-void extKeyUsage(const Extension&, der::Reader& value, ExtensionFacts&) {
+void extKeyUsage(const Extension&, der::Reader& value, ExtensionFacts&, NameReading) {
   der::Reader seq = value.enter(der::kSequence);
   while (!seq.atEnd()) seq.oid();
 }
 
-void certificatePolicies(const Extension&, der::Reader& value, ExtensionFacts&) {
+void certificatePolicies(const Extension&, der::Reader& value, ExtensionFacts&, NameReading) {
   der::Reader seq = value.enter(der::kSequence);
   while (!seq.atEnd()) seq.enter(der::kSequence).oid();
 }
 
-void crlDistributionPoints(const Extension&, der::Reader& value, ExtensionFacts&) {
+void crlDistributionPoints(const Extension&, der::Reader& value, ExtensionFacts&, NameReading) {
   constexpr std::string_view kInvalidPoint = "x509: invalid CRL distribution point";
   der::Reader seq = value.enter(der::kSequence);
   while (!seq.atEnd()) {
@@ -109,12 +113,12 @@ void crlDistributionPoints(const Extension&, der::Reader& value, ExtensionFacts&
   }
 }
 
-void authorityKeyId(const Extension& e, der::Reader& value, ExtensionFacts&) {
+void authorityKeyId(const Extension& e, der::Reader& value, ExtensionFacts&, NameReading) {
   if (e.critical) value.status().refuse("x509: authority key identifier incorrectly marked critical");
   value.enter(der::kSequence).optional(der::contextPrimitive(0));
 }
 
-void authorityInfoAccess(const Extension& e, der::Reader& value, ExtensionFacts&) {
+void authorityInfoAccess(const Extension& e, der::Reader& value, ExtensionFacts&, NameReading) {
   if (e.critical) value.status().refuse("x509: authority info access incorrectly marked critical");
   der::Reader seq = value.enter(der::kSequence);
   while (!seq.atEnd()) {
@@ -167,7 +171,7 @@ void checkConstraint(const der::Element& name, der::Status& status) {
   }
 }
 
-void nameConstraints(const Extension&, der::Reader& value, ExtensionFacts&) {
+void nameConstraints(const Extension&, der::Reader& value, ExtensionFacts&, NameReading) {
   der::Reader top = value.enter(der::kSequence);
   value.expectEnd();
   const auto permitted = top.optional(der::contextConstructed(0));
@@ -208,14 +212,14 @@ constexpr Decoder kDecoders[] = {
 
 // Each value is read as far as its handler's fields go; bytes after them are
 // not examined (certificates that carry such bytes still decode).
-Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries) {
+Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, NameReading reading) {
   ExtensionFacts facts;
   for (const auto& e : entries) {
     for (const auto& d : kDecoders) {
       if (d.oid != e.id) continue;
       der::Status status{std::string(d.invalid)};
       der::Reader value(e.value, status);
-      d.decode(e, value, facts);
+      d.decode(e, value, facts, reading);
       if (status.failed()) return fail(status.message());
       break;
     }

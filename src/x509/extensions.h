@@ -16,11 +16,24 @@ struct Extension {
   Bytes value;  // extnValue contents
 };
 
+// How decodeExtensions judges the names of a subject alternative name whose
+// octets are not the IA5String their type is.
+enum class NameReading : uint8_t {
+  // A dNSName or rfc822Name that is not IA5 refuses the certificate ("x509:
+  // SAN dNSName is malformed"): the reading of the six 1.0 commands.
+  strict,
+  // Such a name is kept in the extension's details (GeneralName, where
+  // breaksIA5 tells it) and left out of dnsNames, so that the reports can show
+  // it, marked as not valid, and go on: some writers put a UTF-8 domain name
+  // where RFC 5280 wants A-labels.
+  lenient,
+};
+
 struct ExtensionFacts {
   bool isCA = false;
-  std::vector<std::string> dnsNames;
+  std::vector<std::string> dnsNames;  // the dNSNames that are IA5, in order
   std::vector<std::vector<uint8_t>> ipAddresses;  // 4 or 16 bytes each
 };
 
 // Decodes the entries in certificate order; the first fault ends it.
-Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries);
+Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, NameReading reading = NameReading::strict);

@@ -1,5 +1,7 @@
 #include "x509/general_name.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "der/strings.h"
@@ -58,6 +60,15 @@ void readDirectoryName(Bytes contents, GeneralName& name) {
 
 }  // namespace
 
+bool breaksIA5(const GeneralName& name) {
+  switch (name.kind) {
+    case Kind::rfc822Name:
+    case Kind::dNSName:
+    case Kind::uniformResourceIdentifier: return !der::isIA5(asBytes(name.text));
+    default: return false;
+  }
+}
+
 GeneralName unreadableGeneralName(Bytes rest) {
   GeneralName name;
   name.bytes = copyOf(rest);
@@ -102,6 +113,9 @@ std::vector<GeneralName> readGeneralNames(Bytes contents, DetailBudget& budget) 
   names.reserve(x509::countElements(contents, budget.left) + 1);
   x509::Fields fields(contents);
   while (!fields.atEnd() && budget.spend()) names.push_back(readGeneralName(fields.take()));
-  if (!fields.rest().empty()) names.push_back(unreadableGeneralName(fields.rest()));
+  if (!fields.rest().empty()) {
+    names.push_back(unreadableGeneralName(fields.rest()));
+    names.back().entries = std::max<size_t>(1, x509::countElements(fields.rest(), SIZE_MAX));
+  }
   return names;
 }

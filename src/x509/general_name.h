@@ -48,6 +48,10 @@ struct GeneralName {
   // directoryName: the Name, when the contents are one SEQUENCE that
   // decodeName reads.
   std::optional<DistinguishedName> directoryName;
+  // How many entries of its list the name stands for: 1, but the rest of a
+  // list kept as one unreadable name past kMaxDetailEntries stands for the
+  // elements it splits into (at least 1).
+  size_t entries = 1;
 };
 
 // The most entries (names, list entries, qualifiers, purposes, notice
@@ -74,6 +78,12 @@ GeneralName readGeneralName(const der::Element& element);
 // name spent from `budget`; bytes that are not an element, or that the
 // budget does not reach, end the list as one unreadable name.
 std::vector<GeneralName> readGeneralNames(Bytes contents, DetailBudget& budget);
+
+// Whether a dNSName, rfc822Name or uniformResourceIdentifier holds octets
+// that are not IA5 (a UTF-8 domain name where RFC 5280 wants A-labels), as a
+// certificate read with NameReading::lenient keeps them; false for the other
+// kinds.
+bool breaksIA5(const GeneralName& name);
 
 // The bytes from the first element that cannot be split off to the end, as
 // an unreadable name.

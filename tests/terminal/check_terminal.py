@@ -5,12 +5,16 @@
 - a container whose default password is wrong: asked once, and the empty
   password typed opens it;
 - a binary export with standard output on the terminal: refused with one line
-  before anything is written.
+  before anything is written;
+- Ctrl-D at the prompt: the error says no password was typed (not that there
+  is no terminal);
+- Ctrl-Z at the prompt, then fg in an interactive bash: the prompt shows anew
+  and the password typed after it is still not echoed.
 
 Usage: check_terminal.py TAVRIK SOURCE_DIR"""
-import sys
+import os, shutil, sys, tempfile
 
-from pty_run import run_on_pty
+from pty_run import run_on_pty, run_steps_on_pty
 
 tool, root = sys.argv[1], sys.argv[2]
 failures = []
@@ -43,6 +47,28 @@ if status != 1 or shown != expected:
 status, shown = run_on_terminal(['export', '-f', 'cert/890000001.sm2', '--to', 'pkcs8'])
 if status != 0 or not shown.startswith('-----BEGIN PRIVATE KEY-----'):
     failures.append(f'PEM output to a terminal: status {status}')
+
+status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='\x04')
+if status != 1 or '未输入密码' not in shown or '标准输入不是终端' in shown:
+    failures.append(f'Ctrl-D at the prompt: status {status}, shown {shown[-300:]!r}')
+
+# Stopped at the prompt and resumed by a shell with job control, which turns
+# echo back on while it has the terminal.
+bash = shutil.which('bash')
+if bash is None:
+    failures.append('no bash for the Ctrl-Z check')
+else:
+    prompt = 'tavrik-check$ '
+    command = f'{os.path.abspath(tool)} pfx-info -f cert/890000001.p12'
+    # No history file: the shell writes nothing anywhere.
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'PS1': prompt, 'TERM': 'dumb', 'HISTFILE': '/dev/null',
+           'HOME': tempfile.gettempdir()}
+    status, shown = run_steps_on_pty(
+        [bash, '--norc', '--noprofile', '-i'], root,
+        [(prompt, command + '\n'), ('请输入密码: ', '\x1a'), (prompt, 'fg\n'), (command + '\r\n', '739058\n'),
+         ('完整性校验 (MAC): HMAC-SHA256', ''), (prompt, 'exit\n')], env=env)
+    if '739058' in shown or '完整性校验 (MAC): HMAC-SHA256' not in shown or shown.count('请输入密码: ') != 2:
+        failures.append(f'a password typed after Ctrl-Z and fg: shown {shown[-600:]!r}')
 
 for f in failures:
     print(f)

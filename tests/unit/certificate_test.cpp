@@ -254,6 +254,23 @@ TEST(CertificateDecoding, EachStepFailsWithItsMessage) {
   for (const auto& [name, input] : whole) EXPECT_EQ(errorOf(input), "x509: malformed certificate") << name;
 }
 
+// A UTF-8 dNSName: refused by the reading of 1.0, kept with its octets by the
+// reports' reading, in the extension's details only.
+TEST(CertificateDecoding, LenientReadingKeepsNamesThatAreNotIA5) {
+  Parts p;
+  p.afterSpki = extensions({extension("2.5.29.17", seq({tlv(der::contextPrimitive(2), str("\xe7\xad\xbe.example")), tlv(der::contextPrimitive(2), str("a.example"))}))});
+  const Bytes input = build(p);
+  EXPECT_EQ(errorOf(input), "x509: SAN dNSName is malformed");
+  auto r = decodeCertificate(input, NameReading::lenient);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->dnsNames, std::vector<std::string>{"a.example"});
+  const auto& names = std::get<AlternativeNames>(r->extensions.at(0).detail).names;
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].text, "\xe7\xad\xbe.example");
+  EXPECT_TRUE(breaksIA5(names[0]));
+  EXPECT_FALSE(breaksIA5(names[1]));
+}
+
 TEST(CertificateDecoding, FieldsNotSearchedAreNotExamined) {
   const StepCase cases[] = {
       {"v1 does not read unique ids or extensions", [](Parts& p) { p.version = {}; p.afterSpki = Bytes{0x81, 0x05, 0xa3, 0x01}; }, ""},

@@ -242,6 +242,30 @@ TEST(ExtensionDetails, KeyUsageBits) {
   }
 }
 
+// The renderers walk the bits set and count the rest without visiting every
+// bit: each case against the plain test() of every position.
+TEST(ExtensionDetails, BitsSetFoundAndCounted) {
+  const char* cases[] = {"", "00", "80", "01", "0000000001", "ff00ff", "0102040810204080", "ffffffffffff"};
+  for (const char* hex : cases) {
+    for (uint8_t unused = 0; unused < 8; ++unused) {
+      BitStringValue bits{unhex(hex), unused};
+      if (bits.bytes.empty() && unused > 0) continue;
+      if (!bits.bytes.empty()) bits.bytes.back() &= static_cast<uint8_t>(0xff << unused);  // DER's unused bits are zero
+      for (size_t from = 0; from <= bits.size() + 1; ++from) {
+        size_t next = bits.size(), count = 0;
+        for (size_t n = bits.size(); n-- > from;) {
+          if (bits.test(n)) {
+            next = n;
+            ++count;
+          }
+        }
+        EXPECT_EQ(bits.nextSet(from), next) << hex << " unused " << int(unused) << " from " << from;
+        EXPECT_EQ(bits.countSet(from), count) << hex << " unused " << int(unused) << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(ExtensionDetails, ExtendedKeyUsageAndKeyIdentifiers) {
   const auto eku = detailOf<ExtendedKeyUsage>(kEku, seq({oid("1.3.6.1.5.5.7.3.2"), oid("1.3.6.1.5.5.7.3.1"), oid("1.2.3")}));
   EXPECT_EQ(eku.purposes, (std::vector<std::string>{"1.3.6.1.5.5.7.3.2", "1.3.6.1.5.5.7.3.1", "1.2.3"}));
@@ -497,6 +521,8 @@ TEST(ExtensionDetails, EntriesWithinTheBudget) {
   EXPECT_EQ(san[2].text, "n2");
   EXPECT_EQ(san[3].kind, Kind::unreadable);
   EXPECT_EQ(san[3].bytes, cat({dns("n3"), dns("n4")}));
+  EXPECT_EQ(san[3].entries, 2u);  // the two names past the budget, for the count a report shows
+  EXPECT_EQ(san[2].entries, 1u);
   EXPECT_EQ(budget.left, 0u);
   const auto none = readGeneralNames(dns("x"), budget);
   ASSERT_EQ(none.size(), 1u);
@@ -510,6 +536,7 @@ TEST(ExtensionDetails, EntriesWithinTheBudget) {
   EXPECT_EQ((*dp.points[0].fullName)[0].text, "http://a");
   EXPECT_EQ((*dp.points[0].fullName)[1].bytes, uri("http://b"));
   EXPECT_EQ(dp.points[1].unread, seq({}));
+  EXPECT_EQ(dp.points[1].entries, 1u);
 
   DetailBudget eku{1};
   const auto purposes = std::get<ExtendedKeyUsage>(decodeExtensionDetail(kEku, seq({oid("1.2.3"), oid("1.2.4")}), eku));

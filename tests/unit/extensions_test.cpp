@@ -29,10 +29,10 @@ struct Entry {
   Bytes value;
 };
 
-Result<ExtensionFacts> decode(const std::vector<Entry>& entries) {
+Result<ExtensionFacts> decode(const std::vector<Entry>& entries, NameReading reading = NameReading::strict) {
   std::vector<Extension> exts;
   for (const auto& e : entries) exts.push_back(Extension{e.id, e.critical, e.value});
-  return decodeExtensions(exts);
+  return decodeExtensions(exts, reading);
 }
 
 struct Case {
@@ -124,6 +124,33 @@ TEST(DecodeExtensions, SubjectAltNameFacts) {
   ASSERT_TRUE(onlyOthers);
   EXPECT_TRUE(onlyOthers->dnsNames.empty());
   EXPECT_TRUE(onlyOthers->ipAddresses.empty());
+}
+
+// The reports' reading keeps a SAN name that is not IA5 (a UTF-8 domain name
+// as some writers put it) out of dnsNames instead of refusing the
+// certificate; everything else it judges as the strict reading does.
+TEST(DecodeExtensions, LenientNamesKeptOutOfTheFacts) {
+  const Entry utf8Names{kSan, false, seq({dns("\xe7\xad\xbe.example"), email("\xc3\xa9@b"), dns("a.example")})};
+  auto strict = decode({utf8Names});
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().message, "x509: SAN dNSName is malformed");
+  auto lenient = decode({utf8Names}, NameReading::lenient);
+  ASSERT_TRUE(lenient) << lenient.error().message;
+  EXPECT_EQ(lenient->dnsNames, std::vector<std::string>{"a.example"});
+  const struct {
+    const char* name;
+    Entry entry;
+    const char* error;
+  } stillRefused[] = {
+      {"URI not ASCII", {kSan, false, seq({uri("http://\xff/")})}, "x509: SAN uniformResourceIdentifier is malformed"},
+      {"IP address of 5 octets", {kSan, false, seq({ip("0102030405")})}, "x509: cannot parse IP address of length 5"},
+      {"dNSName constraint not ASCII", {kNameConstraints, false, seq({ctx(0, {seq({dns("\xe7.example")})})})},
+       "x509: invalid constraint value: x509: \"\\xe7.example\" cannot be encoded as an IA5String"},
+  };
+  for (const auto& c : stillRefused) {
+    auto r = decode({c.entry}, NameReading::lenient);
+    EXPECT_EQ(r ? std::string("(decoded)") : r.error().message, c.error) << c.name;
+  }
 }
 
 TEST(DecodeExtensions, OtherKnownExtensions) {

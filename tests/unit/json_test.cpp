@@ -26,6 +26,7 @@ TEST(JsonString, EscapesWhatCouldBreakAReader) {
       {std::string_view("nul \0 here", 10), R"("nul \u0000 here")"},
       {"esc \x1b[31m del \x7f", R"("esc \u001b[31m del \u007f")"},
       {"C1 \xc2\x85 and U+2028 \xe2\x80\xa8", R"("C1 \u0085 and U+2028 \u2028")"},
+      {"RLO \xe2\x80\xae LRI \xe2\x81\xa6 PDI \xe2\x81\xa9", R"("RLO \u202e LRI \u2066 PDI \u2069")"},
       // Octets that are not UTF-8 are shown as the text output shows them.
       {"bad \xff\xc3", R"("bad \\xff\\xc3")"},
       {"/ stays", R"("/ stays")"},

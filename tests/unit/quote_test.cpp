@@ -59,5 +59,26 @@ TEST(EscapeControls, EscapesControlsAndLeavesTheRest) {
   for (const auto& c : cases) EXPECT_EQ(escapeControls(c.in), c.out) << c.out;
 }
 
+// The newer commands' text: besides the controls, what could reorder the
+// line or start another (the bidirectional controls, U+2028, U+2029); the
+// characters around them, other format characters among them, stay.
+TEST(EscapeControlsAndBidi, EscapesBidirectionalControlsToo) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"cert/890000001.sm2", "cert/890000001.sm2"},
+      {"a\nb\x1b[0m", "a\\nb\\x1b[0m"},
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},
+      {"txt\xe2\x80\xae.exe 证书", "txt\\u202e.exe 证书"},
+      {"\xe2\x80\x8b\xe2\x80\x8e\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8b\xe2\x80\x8e\xe2\x80\xaf\xe2\x81\xa5"},  // U+200B, U+200E, U+202F, U+2065
+      {"bad\xff", "bad\\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeControlsAndBidi(c.in), c.out) << c.out;
+  // The 1.0 commands' escaping leaves them alone.
+  EXPECT_EQ(escapeControls("txt\xe2\x80\xae.exe\xe2\x80\xa8"), "txt\xe2\x80\xae.exe\xe2\x80\xa8");
+}
+
 }  // namespace
 
