@@ -10,7 +10,7 @@ Findings cmdCertPubKey(const Options& options) {
   if (options.filePath.empty()) return failed(std::move(f), missingOption("请指定证书文件路径 (-f)"));
   auto cert = parseCertificate(options.filePath);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
-  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch(), digestsForOutput(options));
+  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch());
   const CertificatePublicKey& key = f.certificate->certificate.publicKey;
   const auto* ec = std::get_if<ECPublicKey>(&key);
   if (ec == nullptr) {

@@ -148,7 +148,7 @@ Findings cmdCertVerify(const Options& options) {
     }
   }
   v.verified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
-  for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now, digestsForOutput(options)));
+  for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now));
   // A path that does not reach a root may go on among the certificates the
   // limit left unread: no verdict then.
   const bool undecided = v.issuerFileCut && v.end != PathEnd::selfSigned;

@@ -7,6 +7,7 @@
 #include "crypto/secure_bytes.h"
 #include "display/command_text.h"
 #include "display/json_report.h"
+#include "os/terminal.h"
 
 #ifndef TAVRIK_DEFAULT_PASSWORD
 #error "TAVRIK_DEFAULT_PASSWORD must be set by the build"
@@ -272,6 +273,9 @@ struct Command {
   // arguments instead of refusing them (they check their input themselves).
   std::string_view help;
   bool (*hasInput)(const Options&) = nullptr;  // the newer commands' required input
+  // When its text would be binary bytes, the refusal to write them to a
+  // terminal (asked before the handler runs, so no work is done for it).
+  std::optional<Error> (*binaryOutput)(const Options&) = nullptr;
 };
 
 constexpr Command kCommands[] = {
@@ -286,7 +290,7 @@ constexpr Command kCommands[] = {
     {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
     {"pfx-info", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
     {"show", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
-    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput},
+    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput},
 };
 
 const Command* commandNamed(std::string_view word) {
@@ -379,7 +383,10 @@ int runCommand(const Command& command, const Parsed& parsed, std::string& out) {
     }
     return 1;
   }
-  Findings findings = findingsOf(command, parsed.options);
+  const bool json = outputFormOf(parsed.options.outputFormat) == OutputForm::json;
+  std::optional<Error> refusal;
+  if (command.binaryOutput && !json && stdoutIsTerminal()) refusal = command.binaryOutput(parsed.options);
+  Findings findings = refusal ? failed(findingsOfFile(parsed.options), std::move(*refusal)) : findingsOf(command, parsed.options);
   findings.command = std::string(command.word);
   render(command, findings, parsed.options, out);
   return findings.error || findings.negative ? 1 : 0;

@@ -47,9 +47,11 @@ Findings cmdExport(const Options& options);
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.
 inline constexpr uint64_t kDefaultExportIterations = 600'000;
 
-// Whether export refuses its output before writing it: binary bytes (DER,
-// PKCS#12) to a terminal; -o json writes none.
-bool refusesBinaryOutput(bool binary, bool toTerminal, bool json);
+// The refusal of export's text output when it would write binary bytes (DER,
+// PKCS#12) to a terminal; nullopt for the other forms. The command line asks
+// before the handler runs, only when standard output is a terminal and the
+// output is not -o json (which writes no bytes of the key).
+std::optional<Error> exportBinaryOutput(const Options& options);
 
 // The findings of a PKCS#12 file: `f` with the file's facts added.
 Findings pfxFindings(Findings f, Pkcs12File file);
@@ -60,6 +62,3 @@ Findings failed(Findings findings, Error error);
 Error missingOption(std::string words);
 // Empty findings, with the -f path when one was given.
 Findings findingsOfFile(const Options& options);
-// Whether the certificates of a command whose text shows no fingerprint get
-// their digests: only for -o json, which always has them.
-CertificateDigests digestsForOutput(const Options& options);

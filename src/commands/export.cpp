@@ -12,7 +12,6 @@
 #include "keys/key_encoding.h"
 #include "keys/pkcs12_write.h"
 #include "keys/pkcs8_encrypt.h"
-#include "os/terminal.h"
 #include "x509/public_key.h"
 
 namespace {
@@ -172,7 +171,12 @@ Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, con
 
 }  // namespace
 
-bool refusesBinaryOutput(bool binary, bool toTerminal, bool json) { return binary && toTerminal && !json; }
+std::optional<Error> exportBinaryOutput(const Options& options) {
+  const Form* form = options.to ? formNamed(*options.to) : nullptr;
+  if (form == nullptr || !form->binary) return std::nullopt;
+  return Error{"--to " + std::string(form->word) + " 输出二进制数据，不能写到终端: 请重定向到文件，例如 > 输出文件",
+               ErrorKind::invalidArgument};
+}
 
 Findings cmdExport(const Options& options) {
   Findings f = findingsOfFile(options);
@@ -180,12 +184,6 @@ Findings cmdExport(const Options& options) {
   if (form == nullptr) {
     return failed(std::move(f), Error{"未知的 --to: " + *options.to +
                                           " (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der)",
-                                      ErrorKind::invalidArgument});
-  }
-  const bool json = options.outputFormat == "json";
-  if (refusesBinaryOutput(form->binary, stdoutIsTerminal(), json)) {
-    return failed(std::move(f), Error{"--to " + std::string(form->word) +
-                                          " 输出二进制数据，不能写到终端: 请重定向到文件，例如 > 输出文件",
                                       ErrorKind::invalidArgument});
   }
   f.keyFromHex = !options.keyHex.empty();

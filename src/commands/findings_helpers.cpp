@@ -10,11 +10,6 @@ Findings failed(Findings findings, Error error) {
 
 Error missingOption(std::string words) { return Error{std::move(words), ErrorKind::missingOption}; }
 
-CertificateDigests digestsForOutput(const Options& options) {
-  return outputFormOf(options.outputFormat) == OutputForm::json ? CertificateDigests::compute
-                                                                : CertificateDigests::leaveOut;
-}
-
 Findings findingsOfFile(const Options& options) {
   Findings f;
   if (!options.filePath.empty()) f.file = options.filePath;

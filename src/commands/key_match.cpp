@@ -40,7 +40,7 @@ Findings cmdKeyMatch(const Options& options) {
     match.certificateKey = publicKeyFacts(*ec);
     match.matches = *ec == key.publicKey();
   }
-  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch(), digestsForOutput(options));
+  f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch());
   f.negative = !match.matches;
   f.keyMatch = std::move(match);
   return f;

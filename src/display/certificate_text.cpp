@@ -303,7 +303,7 @@ void printPublicKey(std::string& out, const CertificateFacts& facts, OutputForm 
     void operator()(const ECPublicKey& k) const {
       line(out, "", "公钥曲线", std::string(curveName(k.curve)) + " (" + std::string(curveOid(k.curve)) + ")");
       formatOutput(out, "公钥(04||X||Y)", uncompressedPoint(k, fieldWidth(k.curve)), form);
-      if (facts.za) formatOutput(out, "Z值(ZA, ID=1234567812345678)", *facts.za, form);
+      if (auto za = defaultZaOf(facts.certificate)) formatOutput(out, "Z值(ZA, ID=1234567812345678)", *za, form);
       if (form == OutputForm::pem && facts.publicKey && facts.publicKey->subjectPublicKeyInfo) {
         out += "PEM:\n" + pemEncode("PUBLIC KEY", *facts.publicKey->subjectPublicKeyInfo);
       }
@@ -440,9 +440,10 @@ void printCertificateDetails(std::string& out, const CertificateFacts& facts, Ou
   line(out, "", "有效期结束", formatInstant(c.notAfter));
   line(out, "", "有效期状态", formatValidityState(facts));
   printPublicKey(out, facts, form);
-  line(out, "", "指纹 (SM3)", hexOf(facts.fingerprints.sm3, form));
-  line(out, "", "指纹 (SHA-256)", hexOf(facts.fingerprints.sha256, form));
-  line(out, "", "指纹 (SHA-1)", hexOf(facts.fingerprints.sha1, form));
+  const Fingerprints fingerprints = fingerprintsOf(facts.certificate);
+  line(out, "", "指纹 (SM3)", hexOf(fingerprints.sm3, form));
+  line(out, "", "指纹 (SHA-256)", hexOf(fingerprints.sha256, form));
+  line(out, "", "指纹 (SHA-1)", hexOf(fingerprints.sha1, form));
   if (facts.role != CertificateRole::none) line(out, "", "证书角色", roleName(facts.role));
   if (c.extensions.empty()) {
     out += "扩展: (无)\n";

@@ -29,26 +29,28 @@ CertificateRole certificateRole(const ParsedCertificate& certificate) {
   return CertificateRole::none;
 }
 
-CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now, CertificateDigests digests) {
+CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now) {
   CertificateFacts f;
   f.secondsLeft = toUnixSeconds(certificate.notAfter) - now;
   f.expired = f.secondsLeft < 0;
   f.notYetValid = now < toUnixSeconds(certificate.notBefore);
-  const bool computeDigests = digests == CertificateDigests::compute;
-  if (computeDigests) {
-    f.fingerprints.sha256 = digestOf(HashAlgorithm::sha256, certificate.der);
-    f.fingerprints.sm3 = digestOf(HashAlgorithm::sm3, certificate.der);
-    f.fingerprints.sha1 = digestOf(HashAlgorithm::sha1, certificate.der);
-  }
-  if (const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey)) {
-    f.publicKey = publicKeyFacts(*ec);
-    if (computeDigests && ec->curve == Curve::SM2) {
-      if (auto za = sm2Za(*ec, asBytes(kDefaultSm2Id))) f.za = std::vector<uint8_t>(za->begin(), za->end());
-    }
-  }
+  if (const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey)) f.publicKey = publicKeyFacts(*ec);
   f.role = certificateRole(certificate);
   f.certificate = std::move(certificate);
   return f;
+}
+
+Fingerprints fingerprintsOf(const ParsedCertificate& certificate) {
+  return Fingerprints{digestOf(HashAlgorithm::sha256, certificate.der), digestOf(HashAlgorithm::sm3, certificate.der),
+                      digestOf(HashAlgorithm::sha1, certificate.der)};
+}
+
+std::optional<std::vector<uint8_t>> defaultZaOf(const ParsedCertificate& certificate) {
+  const auto* ec = std::get_if<ECPublicKey>(&certificate.publicKey);
+  if (ec == nullptr || ec->curve != Curve::SM2) return std::nullopt;
+  auto za = sm2Za(*ec, asBytes(kDefaultSm2Id));
+  if (!za) return std::nullopt;
+  return std::vector<uint8_t>(za->begin(), za->end());
 }
 
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key) { return {key, encodeSubjectPublicKeyInfo(key)}; }

@@ -43,11 +43,7 @@ struct CertificateFacts {
   bool expired = false;      // the present instant lies after the end of validity
   bool notYetValid = false;  // ... before its start
   int64_t secondsLeft = 0;   // until the end of validity; negative once it has passed
-  Fingerprints fingerprints;
   std::optional<PublicKeyFacts> publicKey;  // an elliptic-curve key
-  // Z_A of an SM2 key for the default identifier 1234567812345678: what
-  // SM3(Z_A || M) signs.
-  std::optional<std::vector<uint8_t>> za;
   CertificateRole role = CertificateRole::none;  // SM2 keys only
 };
 
@@ -185,15 +181,16 @@ struct Findings {
   std::optional<Error> error;       // the message is the text after "错误: "
 };
 
-// Whether a certificate's facts include its fingerprints and, for an SM2 key,
-// its Z value. They cost a digest each (and the first one the digests' set-up
-// in libcrypto), and the 1.0 reports show none of them.
-enum class CertificateDigests { leaveOut, compute };
+// The facts of a certificate at `now` (seconds since 1970).
+CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now);
 
-// The facts of a certificate at `now` (seconds since 1970); with
-// CertificateDigests::leaveOut, `fingerprints` stays empty and `za` absent.
-CertificateFacts certificateFacts(ParsedCertificate certificate, int64_t now,
-                                  CertificateDigests digests = CertificateDigests::compute);
+// What a certificate's report derives from it where it shows it: they cost a
+// digest each (and the first one the digests' set-up in libcrypto), and the
+// 1.0 reports show none of them. Its SHA-256, SM3 and SHA-1 fingerprints;
+// Z_A of an SM2 key for the default identifier 1234567812345678 (what
+// SM3(Z_A || M) signs), nullopt for another key.
+Fingerprints fingerprintsOf(const ParsedCertificate& certificate);
+std::optional<std::vector<uint8_t>> defaultZaOf(const ParsedCertificate& certificate);
 
 // The dual-certificate role its key usage gives a certificate (SM2 keys).
 CertificateRole certificateRole(const ParsedCertificate& certificate);
