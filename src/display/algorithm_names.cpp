@@ -26,5 +26,6 @@ std::optional<std::string> signatureAlgorithmName(const ParsedCertificate& c) {
 
 std::optional<std::string> publicKeyAlgorithmName(const ParsedCertificate& c) {
   if (c.publicKeyAlgorithm == PublicKeyAlgorithmId::Unknown) return std::nullopt;
+  if (const auto* ec = std::get_if<ECPublicKey>(&c.publicKey); ec != nullptr && ec->curve == Curve::SM2) return "SM2";
   return algorithmName(c.publicKeyAlgorithm);
 }

@@ -18,6 +18,7 @@ std::string_view curveName(Curve curve);
 // algorithm the program does not know.
 std::optional<std::string> signatureAlgorithmName(const ParsedCertificate& certificate);
 
-// The key algorithm's table name ("ECDSA" for an elliptic-curve key of any
-// curve, "RSA", "DSA", "Ed25519"); nullopt for one the program does not know.
+// The key algorithm's name: "SM2" for a key on the SM2 curve (under either
+// OID), else the table's ("ECDSA" for an elliptic-curve key of another curve,
+// "RSA", "DSA", "Ed25519"); nullopt for one the program does not know.
 std::optional<std::string> publicKeyAlgorithmName(const ParsedCertificate& certificate);
