@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "der/reader.h"
+#include "x509/signature_scheme.h"
 
 enum class SignatureAlgorithmId : int {
   Unknown = 0,
@@ -37,8 +38,24 @@ enum class PublicKeyAlgorithmId : int {
   Ed25519 = 4,
 };
 
+// A row of the signature algorithms' table: the OID, the reports' id and
+// name (empty: named by the id's number), and the scheme a verifier runs.
+struct SignatureEntry {
+  std::string_view oid;
+  SignatureAlgorithmId id;
+  std::string_view name;
+  SignatureKind kind;
+  HashAlgorithm hash;
+};
+
+// The table's row of an OID; nullptr for one not in it (RSASSA-PSS and
+// Ed25519 among them: they are identified with their parameters).
+const SignatureEntry* signatureEntry(std::string_view oid);
+
 // The signature AlgorithmIdentifier's OID and its parameters element, if any.
-// Never fails: anything not in the table gives Unknown.
+// Never fails: anything not in the table gives Unknown; RSASSA-PSS is named
+// with SHA-256, SHA-384 or SHA-512, MGF1 over the same hash, the hash's
+// length as salt and trailer field 1 (readPssParameters), else Unknown.
 SignatureAlgorithmId identifySignatureAlgorithm(std::string_view oid, const std::optional<der::Element>& parameters);
 
 // The algorithm OID of a subjectPublicKeyInfo; Unknown when not in the table.

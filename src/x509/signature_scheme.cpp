@@ -5,38 +5,11 @@
 
 #include "der/oids.h"
 #include "der/reader.h"
+#include "x509/algorithms.h"
 
 namespace {
 
-using Kind = SignatureKind;
 using Hash = HashAlgorithm;
-
-struct SchemeEntry {
-  std::string_view oid;
-  SignatureKind kind;
-  HashAlgorithm hash;
-};
-
-// Ed25519 and RSASSA-PSS are identified with their parameters (below).
-constexpr std::array<SchemeEntry, 17> kSchemes = {{
-    {oids::kSm2WithSm3, Kind::sm2WithSm3, Hash::sm3},
-    {oids::kEcdsaWithSha1, Kind::ecdsa, Hash::sha1},
-    {oids::kEcdsaWithSha224, Kind::ecdsa, Hash::sha224},
-    {oids::kEcdsaWithSha256, Kind::ecdsa, Hash::sha256},
-    {oids::kEcdsaWithSha384, Kind::ecdsa, Hash::sha384},
-    {oids::kEcdsaWithSha512, Kind::ecdsa, Hash::sha512},
-    {oids::kMd2WithRsa, Kind::rsaPkcs1v15, Hash::md2},
-    {oids::kMd5WithRsa, Kind::rsaPkcs1v15, Hash::md5},
-    {oids::kSha1WithRsa, Kind::rsaPkcs1v15, Hash::sha1},
-    {oids::kSha1WithRsaOiw, Kind::rsaPkcs1v15, Hash::sha1},
-    {oids::kSha224WithRsa, Kind::rsaPkcs1v15, Hash::sha224},
-    {oids::kSha256WithRsa, Kind::rsaPkcs1v15, Hash::sha256},
-    {oids::kSha384WithRsa, Kind::rsaPkcs1v15, Hash::sha384},
-    {oids::kSha512WithRsa, Kind::rsaPkcs1v15, Hash::sha512},
-    {oids::kDsaWithSha1, Kind::dsa, Hash::sha1},
-    {oids::kDsaWithSha224, Kind::dsa, Hash::sha224},
-    {oids::kDsaWithSha256, Kind::dsa, Hash::sha256},
-}};
 
 struct HashEntry {
   std::string_view oid;
@@ -76,6 +49,8 @@ int64_t explicitInteger(const der::Reader& in, const der::Element& wrapper) {
   return v;
 }
 
+}  // namespace
+
 // RSASSA-PSS-params ::= SEQUENCE { hashAlgorithm [0] DEFAULT sha1,
 // maskGenAlgorithm [1] DEFAULT mgf1SHA1, saltLength [2] INTEGER DEFAULT 20,
 // trailerField [3] INTEGER DEFAULT 1 }, each [n] EXPLICIT.
@@ -107,17 +82,14 @@ std::optional<PssParameters> readPssParameters(Bytes encoding) {
   return p;
 }
 
-}  // namespace
-
 SignatureScheme identifySignatureScheme(std::string_view oid, std::optional<Bytes> parameters) {
-  if (oid == oids::kEd25519) return parameters ? SignatureScheme{} : SignatureScheme{Kind::ed25519, std::nullopt, std::nullopt};
+  if (oid == oids::kEd25519) return parameters ? SignatureScheme{} : SignatureScheme{SignatureKind::ed25519, std::nullopt, std::nullopt};
   if (oid == oids::kRsaPss) {
     auto pss = parameters ? readPssParameters(*parameters) : std::nullopt;
     if (!pss) return {};
-    return {Kind::rsaPss, pss->hash, pss};
+    return {SignatureKind::rsaPss, pss->hash, pss};
   }
-  for (const auto& s : kSchemes) {
-    if (oid == s.oid) return {s.kind, s.hash, std::nullopt};
-  }
-  return {};
+  const SignatureEntry* entry = signatureEntry(oid);
+  if (entry == nullptr) return {};
+  return {entry->kind, entry->hash, std::nullopt};
 }

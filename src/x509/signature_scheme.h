@@ -53,3 +53,7 @@ inline constexpr int64_t kMaxPssSaltLength = 0x7fffffff;
 //   to kMaxPssSaltLength; the trailer field is 1. Parameters that are absent
 //   altogether or NULL are unknown (RFC 4055 requires them with a signature).
 SignatureScheme identifySignatureScheme(std::string_view oid, std::optional<Bytes> parameters);
+
+// RSASSA-PSS-params read whole from their encoding, as identifySignatureScheme
+// takes them; nullopt for anything else.
+std::optional<PssParameters> readPssParameters(Bytes encoding);
