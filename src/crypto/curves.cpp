@@ -163,6 +163,16 @@ std::optional<ECPublicKey> decompressPoint(Curve curve, uint8_t prefix, Bytes x)
   return out;
 }
 
+std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets) {
+  const size_t width = coordinateBytes(curve);
+  if (octets.empty()) return std::nullopt;
+  if (octets.size() == 1 + width) return decompressPoint(curve, octets[0], octets.subspan(1));
+  if (octets.size() != 1 + 2 * width || octets[0] != 0x04) return std::nullopt;
+  ECPublicKey key{curve, BigInt::fromUnsigned(octets.subspan(1, width)), BigInt::fromUnsigned(octets.subspan(1 + width))};
+  if (!isOnCurve(curve, key.x, key.y)) return std::nullopt;
+  return key;
+}
+
 std::optional<ECPublicKey> multiplyPoint(const ECPublicKey& point, const BigInt& k) {
   if (!isOnCurve(point.curve, point.x, point.y)) return std::nullopt;
   const EC_GROUP* g = group(point.curve);

@@ -107,6 +107,14 @@ bool isOnCurve(Curve curve, const BigInt& x, const BigInt& y);
 // the abscissa of no point of the curve.
 std::optional<ECPublicKey> decompressPoint(Curve curve, uint8_t prefix, Bytes x);
 
+// The point of `curve` that `octets` encode as SEC 1 writes points: 04 || X ||
+// Y, or 02 / 03 || X (compressed: Y even / odd), each coordinate exactly
+// coordinateBytes(curve) bytes; nullopt for any other length or first octet,
+// a coordinate at or above the field prime, or a point not on the curve. The
+// one decoder of points: readers that take only some of the forms check the
+// first octet before they call it.
+std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets);
+
 // (k mod n)·P for a point P of its curve, the point at infinity as X = Y = 0;
 // nullopt when P is not on the curve. The result's coordinates are wiped when
 // freed: with a private scalar they are a shared secret.

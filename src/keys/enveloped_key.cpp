@@ -9,7 +9,6 @@
 #include "der/algorithm_identifier.h"
 #include "der/oids.h"
 #include "der/reader.h"
-#include "keys/public_key_input.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "crypto/secure_bytes.h"
-#include "keys/public_key_input.h"
 #include "text/hex.h"
 
 namespace {
@@ -31,7 +30,7 @@ std::string invalidCharacter(unsigned char c) {
 Result<ECPublicKey> pointOfBytes(Bytes b) {
   if (b.size() == kCompressedBytes) {
     if (b[0] != 0x02 && b[0] != 0x03) return malformedKey("33 字节的公钥以 02 或 03 开头，而不是 " + hexByte(b[0]));
-    auto point = decompressPoint(Curve::SM2, b[0], b.subspan(1));
+    auto point = decodePoint(Curve::SM2, b);
     if (!point) return malformedKey("SM2 曲线上没有以此为 X 坐标的点");
     return std::move(*point);
   }
@@ -42,10 +41,12 @@ Result<ECPublicKey> pointOfBytes(Bytes b) {
   if (b.size() != kUncompressedBytes && b.size() != kBareBytes) {
     return malformedKey("十六进制公钥是 33、64 或 65 字节，而不是 " + std::to_string(b.size()) + " 字节");
   }
+  // Bare X || Y is the uncompressed point without its 04.
+  std::vector<uint8_t> uncompressed{0x04};
   const Bytes xy = b.last(kBareBytes);
-  ECPublicKey key{Curve::SM2, BigInt::fromUnsigned(xy.first(32)), BigInt::fromUnsigned(xy.last(32))};
-  if (isOnCurve(Curve::SM2, key.x, key.y)) return key;
-  if (isOnCurve(Curve::P256, key.x, key.y)) {
+  uncompressed.insert(uncompressed.end(), xy.begin(), xy.end());
+  if (auto point = decodePoint(Curve::SM2, uncompressed)) return std::move(*point);
+  if (decodePoint(Curve::P256, uncompressed)) {
     return malformedKey("该点不在 SM2 曲线上 (它在 P-256 曲线上；这里只接受 SM2 曲线的点)");
   }
   return malformedKey("该点不在 SM2 曲线上");

@@ -51,16 +51,6 @@ bool isCompressed(Bytes octets) { return !octets.empty() && (octets[0] == 0x02 |
 
 }  // namespace
 
-std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets) {
-  const size_t width = coordinateBytes(curve);
-  if (octets.empty()) return std::nullopt;
-  if (octets.size() == 1 + width) return decompressPoint(curve, octets[0], octets.subspan(1));
-  if (octets.size() != 1 + 2 * width || octets[0] != 0x04) return std::nullopt;
-  ECPublicKey key{curve, BigInt::fromUnsigned(octets.subspan(1, width)), BigInt::fromUnsigned(octets.subspan(1 + width))};
-  if (!isOnCurve(curve, key.x, key.y)) return std::nullopt;
-  return key;
-}
-
 Result<SubjectPublicKey> readSubjectPublicKeyInfo(Bytes file) {
   auto decoded = spkiBytes(file);
   if (!decoded) return std::unexpected(std::move(decoded.error()));

@@ -17,11 +17,6 @@
 // How many PEM blocks a file's search for its PUBLIC KEY block looks at.
 inline constexpr size_t kMaxPublicKeyPemBlocks = 16;
 
-// The point of `curve` that `octets` encode as SEC 1 writes points: 04 || X ||
-// Y, or 02 / 03 || X (compressed: Y even / odd), each coordinate exactly
-// coordinateBytes(curve) bytes; nullopt for any other length or first octet,
-// a coordinate at or above the field prime, or a point not on the curve.
-std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets);
 
 // An elliptic-curve key read from a SubjectPublicKeyInfo file.
 struct SubjectPublicKey {

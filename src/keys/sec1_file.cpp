@@ -11,7 +11,6 @@
 #include "crypto/secure_bytes.h"
 #include "der/reader.h"
 #include "keys/key_file.h"
-#include "keys/public_key_input.h"
 #include "text/hex.h"
 
 namespace {

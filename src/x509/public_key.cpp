@@ -28,16 +28,11 @@ Result<CertificatePublicKey> decodeRsa(const std::optional<der::Element>& parame
   return status.result<CertificatePublicKey>(RSAPublicKey{std::move(n), BigInt::fromUint64(static_cast<uint64_t>(e))});
 }
 
-// The uncompressed point 04 X Y of the curve's width, lying on the curve.
+// The uncompressed point 04 X Y of the curve's width, lying on the curve: a
+// certificate's key is never read compressed.
 std::optional<ECPublicKey> unmarshalPoint(Curve curve, Bytes octets) {
-  size_t width = coordinateBytes(curve);
-  if (octets.size() != 1 + 2 * width || octets[0] != 0x04) return std::nullopt;
-  ECPublicKey key;
-  key.curve = curve;
-  key.x = BigInt::fromUnsigned(octets.subspan(1, width));
-  key.y = BigInt::fromUnsigned(octets.subspan(1 + width, width));
-  if (!isOnCurve(curve, key.x, key.y)) return std::nullopt;
-  return key;
+  if (octets.empty() || octets[0] != 0x04) return std::nullopt;
+  return decodePoint(curve, octets);
 }
 
 Result<CertificatePublicKey> decodeEc(const std::optional<der::Element>& parameters, Bytes keyOctets) {
