@@ -39,12 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& a : args) {
     if (a.starts_with('/') || a.find("..") != std::string::npos) return -1;
   }
-  std::string out;
-  int status = run(args, out);
+  RunOutput output;
+  int status = run(args, output);
+  const std::string& out = output.out;
   FUZZ_CHECK(status == 0 || status == 1);
-  // Text ends its last line; only export writes bytes of other forms.
-  const bool exported = args.size() > 1 && args[1] == "export" && status == 0;
-  FUZZ_CHECK(!out.empty() && (exported || out.back() == '\n'));
+  // Text ends its last line; only export writes bytes of other forms, and
+  // nothing but its error (on standard error) when it fails.
+  const bool exporting = args.size() > 1 && args[1] == "export";
+  if (exporting && status == 1 && out.empty()) {
+    FUZZ_CHECK(!output.err.empty() && output.err.back() == '\n');
+    return 0;
+  }
+  FUZZ_CHECK(output.err.empty());
+  FUZZ_CHECK(!out.empty() && ((exporting && status == 0) || out.back() == '\n'));
   if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
   if (out.starts_with("{")) FUZZ_CHECK(json_syntax::isJsonText(out));  // -o json
   return 0;

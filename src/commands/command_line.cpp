@@ -276,6 +276,9 @@ struct Command {
   // When its text would be binary bytes, the refusal to write them to a
   // terminal (asked before the handler runs, so no work is done for it).
   std::optional<Error> (*binaryOutput)(const Options&) = nullptr;
+  // Its text is data for a file or a pipe: a failure writes nothing to
+  // standard output and its error line to standard error.
+  bool dataOutput = false;
 };
 
 constexpr Command kCommands[] = {
@@ -290,7 +293,7 @@ constexpr Command kCommands[] = {
     {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
     {"pfx-info", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
     {"show", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
-    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput},
+    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput, true},
 };
 
 const Command* commandNamed(std::string_view word) {
@@ -362,24 +365,28 @@ Findings refusedArguments(const Parsed& parsed) {
   return failed(Findings{}, missingOption("缺少必需的参数"));
 }
 
-void render(const Command& command, const Findings& findings, const Options& options, std::string& out) {
+void render(const Command& command, const Findings& findings, const Options& options, RunOutput& output) {
   const OutputForm form = outputFormOf(options.outputFormat);
   if (form == OutputForm::json) {
-    out += renderJson(findings);
+    output.out += renderJson(findings);
+  } else if (command.dataOutput && findings.error) {
+    printErrorLine(output.err, findings);
   } else {
-    command.text(out, findings, form);
+    command.text(output.out, findings, form);
   }
 }
 
-int runCommand(const Command& command, const Parsed& parsed, std::string& out) {
+int runCommand(const Command& command, const Parsed& parsed, RunOutput& output) {
   if (parsed.unknown || (command.hasInput && !command.hasInput(parsed.options))) {
     Findings findings = refusedArguments(parsed);
     findings.command = std::string(command.word);
     if (outputFormOf(parsed.options.outputFormat) == OutputForm::json) {
-      out += renderJson(findings);
+      output.out += renderJson(findings);
     } else {
-      if (parsed.unknown) out += "未知参数: " + *parsed.unknown + "\n\n";
-      out += command.help;
+      // The help of a command whose output is data goes where its errors go.
+      std::string& text = command.dataOutput ? output.err : output.out;
+      if (parsed.unknown) text += "未知参数: " + *parsed.unknown + "\n\n";
+      text += command.help;
     }
     return 1;
   }
@@ -388,7 +395,7 @@ int runCommand(const Command& command, const Parsed& parsed, std::string& out) {
   if (command.binaryOutput && !json && stdoutIsTerminal()) refusal = command.binaryOutput(parsed.options);
   Findings findings = refusal ? failed(findingsOfFile(parsed.options), std::move(*refusal)) : findingsOf(command, parsed.options);
   findings.command = std::string(command.word);
-  render(command, findings, parsed.options, out);
+  render(command, findings, parsed.options, output);
   return findings.error || findings.negative ? 1 : 0;
 }
 
@@ -402,7 +409,8 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
   return std::move(p.options);
 }
 
-int run(const std::vector<std::string>& args, std::string& out) {
+int run(const std::vector<std::string>& args, RunOutput& output) {
+  std::string& out = output.out;
   if (args.size() < 2) {
     out += kUsageText;
     return 1;
@@ -430,5 +438,5 @@ int run(const std::vector<std::string>& args, std::string& out) {
     out += command->help;
     return 0;
   }
-  return runCommand(*command, parsed, out);
+  return runCommand(*command, parsed, output);
 }

@@ -17,7 +17,16 @@ std::optional<Options> parseArgs(std::span<const std::string> args);
 // Whether `word` is a command word or a help word of the command line.
 bool isCommandWord(std::string_view word);
 
+// What a run writes: standard output, and standard error (only the error
+// line of a command whose output is data: export, so that a failure never
+// lands in the file standard output goes to). `out` may hold an exported
+// key: the caller wipes it once written.
+struct RunOutput {
+  std::string out;
+  std::string err;
+};
+
 // Runs the command named by args[1] (args[0] is the program) and returns the
-// exit status; all output is appended to `out`. The secret option values are
+// exit status, its output appended to `output`. The secret option values are
 // wiped before it returns.
-int run(const std::vector<std::string>& args, std::string& out);
+int run(const std::vector<std::string>& args, RunOutput& output);

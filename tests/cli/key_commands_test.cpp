@@ -1,6 +1,11 @@
 // pfx-info, show and export: their reports on the samples and fixtures, their
 // failures, and what export writes. (OpenSSL's reading of every file export
 // writes, and of every PKCS#12 and SEC 1 fixture, is in tests/openssl/.)
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "runner.h"
 
 namespace {
@@ -55,22 +60,22 @@ std::vector<CliCase> cases() {
        "BC3736A2F4F6779C59BDCEE36B692153D0A9877CC62A474002DF32E52139F0A0\n"},
       // export
       {"export needs --out-pass for the sealed forms", {"export", "-f", "cert/890000001.sm2", "--to", "pkcs8-encrypted"}, 1,
-       "错误: 请用 --out-pass 指定输出文件的密码\n"},
+       "", "错误: 请用 --out-pass 指定输出文件的密码\n"},
       {"export refuses an empty --out-pass", {"export", "-f", "cert/890000001.sm2", "--to", "pfx", "--out-pass", ""}, 1,
-       "错误: --out-pass 不能为空: 导出的密钥要用密码保护\n"},
+       "", "错误: --out-pass 不能为空: 导出的密钥要用密码保护\n"},
       {"a certificate has no private key", {"export", "-f", "cert/890000001.cer", "--to", "pkcs8"}, 1,
-       "错误: 无法导出为 pkcs8: 输入中没有私钥 (输入是 X.509 证书)\n"},
+       "", "错误: 无法导出为 pkcs8: 输入中没有私钥 (输入是 X.509 证书)\n"},
       {"a public key has no PKCS#8", {"export", "-f", "tests/fixtures/public/sm2.pem", "--to", "sec1"}, 1,
-       "错误: 无法导出为 sec1: 输入中没有私钥 (输入是 公钥 (SubjectPublicKeyInfo))\n"},
+       "", "错误: 无法导出为 sec1: 输入中没有私钥 (输入是 公钥 (SubjectPublicKeyInfo))\n"},
       {"a key has no certificate", {"export", "-f", "cert/890000002.key", "--to", "cert"}, 1,
-       "错误: 无法导出为 cert: 输入中没有证书 (输入是 PKCS#8 私钥 (已加密))\n"},
+       "", "错误: 无法导出为 cert: 输入中没有证书 (输入是 PKCS#8 私钥 (已加密))\n"},
       {"an unknown form", {"export", "-f", "cert/890000001.sm2", "--to", "jks"}, 1,
-       "错误: 未知的 --to: jks (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der)\n"},
+       "", "错误: 未知的 --to: jks (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der)\n"},
       {"an iteration count past the read limit",
        {"export", "-f", "cert/890000001.sm2", "--to", "pfx", "--out-pass", "x", "--iter", "10000001"}, 1,
-       "错误: 无效的 --iter: iteration count must be between 1 and 10000000\n"},
+       "", "错误: 无效的 --iter: iteration count must be between 1 and 10000000\n"},
       {"an unknown scheme", {"export", "-f", "cert/890000001.sm2", "--to", "pfx", "--out-pass", "x", "--scheme", "des"}, 1,
-       "错误: 未知的 --scheme: des (可选 aes 或 sm4)\n"},
+       "", "错误: 未知的 --scheme: des (可选 aes 或 sm4)\n"},
       {"the public key of a certificate",
        {"export", "-f", "cert/890000001.der", "--to", "pubkey"}, 0,
        "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAE59Xo6B9Q2/Ft5C43FIMxUvJpoIUX\n"
@@ -91,10 +96,12 @@ TEST(KeyCommandsHelp, EachHasItsOwn) {
     RunResult help = runTool({command, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("用法: tavrik " + command + " ")) << help.out;
-    checkCase({command + " without input", {command}, 1, help.out});
+    // The help of export, whose output is data, goes to standard error.
+    const bool data = command == std::string("export");
+    checkCase({command + " without input", {command}, 1, data ? "" : help.out, data ? help.out : ""});
   }
   // export without --to is missing its input too.
-  checkCase({"export without --to", {"export", "-f", "cert/890000001.sm2"}, 1, runTool({"export", "-h"}).out});
+  checkCase({"export without --to", {"export", "-f", "cert/890000001.sm2"}, 1, "", runTool({"export", "-h"}).out});
 }
 
 // DER goes out as raw bytes to a pipe, untranslated (no line-end or code-page
@@ -107,6 +114,23 @@ TEST(Export, BinaryFormsToAPipe) {
   RunResult pem = runTool({"export", "-f", "cert/890000001.sm2", "--to", "pkcs8"});
   // The PEM body is the DER's base64.
   EXPECT_NE(pem.out.find("MIGHAgEAMBMGByqGSM49AgEGCCqBHM9VAYItBG0wawIBAQQg3dk9T"), std::string::npos);
+}
+
+// A failure lands in no file: standard output, redirected to one, stays
+// empty, and the error line goes to standard error.
+TEST(Export, AFailureWritesNothingToStandardOutput) {
+  SKIP_FOR_WINDOWS_BUILD("names a file of the test's own for standard output");
+  char dir[] = "/tmp/tavrik-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  RunOptions options;
+  options.stdoutFile = std::string(dir) + "/key.pem";
+  std::ofstream(options.stdoutFile).close();  // the shell's "> key.pem"
+  RunResult r = runTool({"export", "-f", "cert/890000001.sm2", "-p", "wrong", "--to", "pkcs8"}, options);
+  const std::string written = readTextFile(options.stdoutFile);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(written, "");
+  EXPECT_TRUE(r.err.starts_with("错误: 解析SM2文件失败: ")) << r.err;
 }
 
 // Salts and IVs are fresh each run.

@@ -138,7 +138,7 @@ void checkCase(const CliCase& c, const RunOptions& options) {
   RunResult r = runTool(c.args, options);
   EXPECT_EQ(maskDays(r.out), expected) << "case " << c.name;
   EXPECT_EQ(r.status, c.status) << "case " << c.name;
-  EXPECT_EQ(r.err, "") << "case " << c.name;
+  EXPECT_EQ(r.err, c.expectedErr) << "case " << c.name;
 }
 
 std::string maskDays(const std::string& text) {

@@ -49,12 +49,14 @@ std::string fixture(const std::string& name);
 
 // One command-level case: the arguments, the exact standard output and the
 // exit status. `expected` is the text itself, or "@name" for the file
-// tests/cli/expected/name.
+// tests/cli/expected/name. `expectedErr` is standard error: empty but for a
+// command whose output is data (export), whose error goes there.
 struct CliCase {
   std::string name;
   std::vector<std::string> args;
   int status;
   std::string expected;
+  std::string expectedErr = {};
 };
 
 // Prints a case by its name in gtest's messages.
@@ -68,7 +70,7 @@ std::string cliCaseName(const testing::TestParamInfo<CliCase>& info);
 std::string maskDays(const std::string& text);
 
 // Runs the case and checks stdout byte for byte (days masked as maskDays
-// does), the status, and that nothing was written to standard error.
+// does), the status, and standard error against expectedErr.
 void checkCase(const CliCase& c, const RunOptions& options = {});
 
 // The usage text as the tool prints it, for cases that expect it.

@@ -49,14 +49,14 @@ std::vector<CliCase> keyCases() {
       "解析私钥文件失败: x509: failed to parse SM2 private key embedded in PKCS#8: x509: invalid elliptic curve private key value";
   return {
       // A scalar outside [1, n-1] is no key.
-      {"export of the scalar 0", {"export", "-k", "00", "--to", "pkcs8"}, 1, "错误: 无效的十六进制私钥: 私钥标量为 0\n"},
-      {"export of the scalar n", {"export", "-k", kN, "--to", "pkcs8"}, 1, "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
+      {"export of the scalar 0", {"export", "-k", "00", "--to", "pkcs8"}, 1, "", "错误: 无效的十六进制私钥: 私钥标量为 0\n"},
+      {"export of the scalar n", {"export", "-k", kN, "--to", "pkcs8"}, 1, "", "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
       {"export of the scalar n + 1", {"export", "-k", kN.substr(0, 63) + "4", "--to", "pkcs8"}, 1,
-       "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
+       "", "错误: 无效的十六进制私钥: 私钥标量不小于曲线的阶 n\n"},
       {"export of a point with a typo", {"export", "-k", kPointTypo, "--to", "pkcs8"}, 1,
-       "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
+       "", "错误: 无效的十六进制公钥: 该点不在 SM2 曲线上\n"},
       {"a PKCS#8 key with D = 0 shown", {"show", "-f", zeroKey}, 1, "识别为: PKCS#8 私钥 (未加密)\n错误: " + zeroInPkcs8 + "\n"},
-      {"a PKCS#8 key with D = 0 exported", {"export", "-f", zeroKey, "--to", "sec1"}, 1, "错误: " + zeroInPkcs8 + "\n"},
+      {"a PKCS#8 key with D = 0 exported", {"export", "-f", zeroKey, "--to", "sec1"}, 1, "", "错误: " + zeroInPkcs8 + "\n"},
       {"a PKCS#12 key bag with D = 0", {"show", "-f", kOutcomes + "keybag-d0.p12"}, 1,
        "识别为: PKCS#12 (PFX) 文件\n错误: 解析PFX文件失败: pkcs12: content 1, bag 1: x509: failed to parse EC private key "
        "embedded in PKCS#8: x509: invalid elliptic curve private key value\n"},
@@ -91,14 +91,14 @@ std::vector<CliCase> keyCases() {
            "\n证书文件: cert/890000001.cer\n证书主题: CN=890000001,OU=Dev,O=Tavrik Sample,L=Haidian,ST=Beijing,C=CN\n"
            "证书公钥(04||X||Y) (HEX): " + kPoint + "\n结果: 不匹配，文件中的 2 个私钥都不属于此证书\n"},
       {"export of a dual pair asks which key", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1"}, 1,
-       "错误: 文件中有 2 个私钥: 请用 --index 选择其中一个 (1 到 2)\n"},
+       "", "错误: 文件中有 2 个私钥: 请用 --index 选择其中一个 (1 到 2)\n"},
       {"export of the second key of a dual pair", {"export", "-f", kOutcomes + "dual.p12", "--to", "pubkey", "--index", "2"}, 0,
        "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAESBy6DmuNUupoeTkuf4pWvFDufQxa\n"
        "E8vVhW0E5NdMpZY8QLcCxRINg6SnUrMi7tYLmPysyrGJTl911AE+U/zRrw==\n-----END PUBLIC KEY-----\n"},
       {"an index past the keys", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1", "--index", "3"}, 1,
-       "错误: --index 3 超出范围: 文件中有 2 个私钥\n"},
+       "", "错误: --index 3 超出范围: 文件中有 2 个私钥\n"},
       {"an index that is no number", {"export", "-f", kOutcomes + "dual.p12", "--to", "sec1", "--index", "x"}, 1,
-       "错误: 无效的 --index: x\n"},
+       "", "错误: 无效的 --index: x\n"},
       // SM2 keys labelled with the SM2 signature scheme's OID, as some writers do.
       {"a PKCS#8 key under the SM2 signature OID", {"show", "-f", kOutcomes + "sm2sign-oid.p8"}, 0,
        "识别为: PKCS#8 私钥 (未加密)，算法标识为 SM2 签名算法的 1.2.156.10197.1.301.1 (按 SM2 密钥读取)\n文件: " + kOutcomes +
