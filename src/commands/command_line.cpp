@@ -256,6 +256,8 @@ constexpr std::string_view kKeyMatchHelp =
 bool keyMatchHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.certPath; }
 
 bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
+
+constexpr std::string_view kCommandsWord = "commands";
 bool isHelpWord(std::string_view word) { return word == "help" || isHelpOption(word); }
 
 // ---- the command table ----
@@ -265,6 +267,7 @@ using TextRenderer = void (*)(std::string&, const Findings&, OutputForm);
 
 struct Command {
   std::string_view word;
+  std::string_view summary;  // its line in `tavrik commands`
   Handler handler;
   TextRenderer text;
   std::span<const ValueOption> options;  // the value options it reads
@@ -282,19 +285,35 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"sm2-info", cmdSM2Info, printSM2InfoText, kBasicOptions, {}},
-    {"sm2-pubkey", cmdSM2PubKey, printSM2PubKeyText, kBasicOptions, {}},
-    {"sm2-privkey", cmdSM2PrivKey, printSM2PrivKeyText, kBasicOptions, {}},
-    {"cert-pubkey", cmdCertPubKey, printCertPubKeyText, kBasicOptions, {}},
-    {"key-privkey", cmdKeyPrivKey, printKeyPrivKeyText, kBasicOptions, {}},
-    {"derive-pubkey", cmdDerivePubKey, printDerivePubKeyText, kBasicOptions, {}},
-    {"cert-info", cmdCertInfo, printCertInfoText, kCertInfoOptions, kCertInfoHelp, certInfoHasInput},
-    {"cert-verify", cmdCertVerify, printCertVerifyText, kCertVerifyOptions, kCertVerifyHelp, certVerifyHasInput},
-    {"key-match", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
-    {"pfx-info", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
-    {"show", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
-    {"export", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput, true},
+    {"sm2-info", "解析 .sm2 文件，显示证书/公钥/私钥详细信息", cmdSM2Info, printSM2InfoText, kBasicOptions, {}},
+    {"sm2-pubkey", "从 .sm2 文件导出公钥", cmdSM2PubKey, printSM2PubKeyText, kBasicOptions, {}},
+    {"sm2-privkey", "从 .sm2 文件导出私钥", cmdSM2PrivKey, printSM2PrivKeyText, kBasicOptions, {}},
+    {"cert-pubkey", "从 .cer/.crt/.der 证书文件导出公钥", cmdCertPubKey, printCertPubKeyText, kBasicOptions, {}},
+    {"key-privkey", "从 .key 文件导出私钥", cmdKeyPrivKey, printKeyPrivKeyText, kBasicOptions, {}},
+    {"derive-pubkey", "从私钥推导出公钥", cmdDerivePubKey, printDerivePubKeyText, kBasicOptions, {}},
+    {"cert-info", "显示证书的全部内容：名称、有效期、公钥、指纹和每个扩展", cmdCertInfo, printCertInfoText, kCertInfoOptions, kCertInfoHelp, certInfoHasInput},
+    {"cert-verify", "沿证书路径验证证书的签名（SM2 可指定标识）", cmdCertVerify, printCertVerifyText, kCertVerifyOptions, kCertVerifyHelp, certVerifyHasInput},
+    {"key-match", "检查私钥是否属于证书", cmdKeyMatch, printKeyMatchText, kKeyMatchOptions, kKeyMatchHelp, keyMatchHasInput},
+    {"pfx-info", "显示 PKCS#12 (PFX/.p12) 文件中的证书和私钥", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
+    {"show", "按内容识别任何密钥或证书文件（或十六进制）并显示其内容", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
+    {"export", "把密钥或证书转换为 PKCS#8、SEC 1、PKCS#12、公钥或证书格式", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput, true},
 };
+
+// `tavrik commands`: every command with its line, and where to read more.
+// (`help` prints the usage text of the first release, which lists only the
+// six commands it had.)
+std::string commandList() {
+  std::string out = "tavrik 的全部命令 (tavrik <命令> -h 显示一个命令的用法；详见 man tavrik 或 README):\n\n";
+  const auto entry = [&](std::string_view word, std::string_view summary) {
+    out += "  " + std::string(word);
+    out += std::string(word.size() < 14 ? 14 - word.size() : 1, ' ');
+    out += std::string(summary) + "\n";
+  };
+  for (const auto& c : kCommands) entry(c.word, c.summary);
+  entry("commands", "列出全部命令 (本列表)");
+  entry("help", "显示帮助信息 (只列出最初的六个命令)");
+  return out;
+}
 
 const Command* commandNamed(std::string_view word) {
   for (const auto& c : kCommands) {
@@ -401,7 +420,9 @@ int runCommand(const Command& command, const Parsed& parsed, RunOutput& output) 
 
 }  // namespace
 
-bool isCommandWord(std::string_view word) { return isHelpWord(word) || commandNamed(word) != nullptr; }
+bool isCommandWord(std::string_view word) {
+  return isHelpWord(word) || word == kCommandsWord || commandNamed(word) != nullptr;
+}
 
 std::optional<Options> parseArgs(std::span<const std::string> args) {
   Parsed p = parseOptions(args, kCommands[0]);
@@ -421,6 +442,11 @@ int run(const std::vector<std::string>& args, RunOutput& output) {
   // option anywhere asks for the usage text.
   Parsed parsed = parseOptions(std::span(args).subspan(2), command ? *command : kCommands[0]);
   const WipedOnExit wiped{parsed.options};
+  // Whatever follows the word: the list is its own help.
+  if (word == kCommandsWord) {
+    out += commandList();
+    return 0;
+  }
   if (parsed.help && (command == nullptr || command->help.empty())) {
     out += kUsageText;
     return 0;

@@ -34,7 +34,7 @@ bool droppedOnProgram(const std::vector<std::string>& args, bool knownWord);
 
 // The line shown before waiting, in the language of the rest of the program.
 inline constexpr std::string_view kOwnConsoleNotice =
-    "tavrik 是命令行工具，请在 cmd 或 PowerShell 中运行。按任意键关闭窗口。\n";
+    "tavrik 是命令行工具，请在 cmd 或 PowerShell 中运行 (tavrik commands 列出全部命令)。按任意键关闭窗口。\n";
 
 // On Windows, when ownsConsoleAlone holds for this process: writes
 // kOwnConsoleNotice to the console and waits for a key. Elsewhere, and in

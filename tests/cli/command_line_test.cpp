@@ -94,3 +94,33 @@ TEST(CommandLineLimits, VeryLongArgumentsDoNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// `tavrik commands` lists every command, the newer ones too, with a line
+// each; every word it lists answers -h with a text of its own (the six of the
+// first release with the usage text). `help` stays the usage text.
+TEST(CommandList, EveryCommandWithItsLine) {
+  RunResult list = runTool({"commands"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_TRUE(list.out.starts_with("tavrik 的全部命令 (tavrik <命令> -h 显示一个命令的用法；详见 man tavrik 或 README):\n\n"));
+  EXPECT_NE(list.out.find("\n  export        把密钥或证书转换为"), std::string::npos) << list.out;
+  EXPECT_EQ(runTool({"commands", "-h"}).out, list.out);
+  std::istringstream lines(list.out);
+  std::string line;
+  std::getline(lines, line);
+  size_t words = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const std::string word = line.substr(2, line.find(' ', 2) - 2);
+    ++words;
+    if (word == "commands" || word == "help") continue;
+    RunResult help = runTool({word, "-h"});
+    EXPECT_EQ(help.status, 0) << word;
+    EXPECT_TRUE(help.out == usageText() || help.out.starts_with("用法: tavrik " + word + " ")) << word;
+  }
+  EXPECT_EQ(words, 14u);
+  EXPECT_EQ(runTool({"help"}).out, usageText());
+}
+
+}  // namespace
