@@ -46,11 +46,13 @@ KNOWN_TO_FAIL = {
 HMAC_SM3 = 'has no PBKDF2 PRF HMAC-SM3 (1.2.156.10197.1.401.2)'
 PEER_LIMITS = {
     'botan.read.pkcs8-encrypted-sm4.sm2': 'Botan 2 ' + HMAC_SM3,
+    'botan.read.sec1.sm2': 'Botan 2 reads no SEC 1 ECPrivateKey',
     'gnutls.read.pkcs8-encrypted-sm4.p256': 'GnuTLS 3.7 ' + HMAC_SM3,
     'gnutls.read.pfx-sm4.p256': 'GnuTLS 3.7 has neither the SM3 MAC nor SM4-CBC',
     'java.read.jdk-pkcs8-der.sm2': 'Java 17 has no SM2 curve',
     'java.read.jdk-cert.sm2': 'Java 17 has no SM2 curve, so no certificate of an SM2 key',
     'java.read.jdk-pkcs8-encrypted-sm4.p256': 'Java 17 ' + HMAC_SM3,
+    'java.read.jdk-pfx-aes.sm2': 'Java 17 has no SM2 curve (its KeyStore calls it a wrong password)',
     'java.read.jdk-pfx-sm4.p256': 'Java 17 has neither the SM3 MAC nor SM4-CBC',
     'java.read.bc-pkcs8-encrypted-sm4.sm2': 'Bouncy Castle 1.72 ' + HMAC_SM3,
     'java.read.bc-pfx-sm4.sm2': 'Bouncy Castle 1.72 has no SM3 MAC for PKCS#12',
@@ -229,7 +231,7 @@ def pem_der(file):
 
 
 def pbes2_prf(der):
-    """The PRF AlgorithmIdentifier's elements of a PBES2 EncryptedPrivateKeyInfo."""
+    """The PRF AlgorithmIdentifier's elements (tag, contents) of a PBES2 EncryptedPrivateKeyInfo."""
     (_, algorithm), _ = elements(tlv(der)[1])
     _, (_, params) = elements(algorithm)
     (_, kdf), _ = elements(params)
@@ -305,6 +307,10 @@ def botan_rows():
     @row('botan.read.pkcs8-encrypted-sm4.sm2')
     def _():
         return sm4_pkcs8_forms('sm2', lambda f: botan_key(read_file(f), OUT_PASS)), want_key(SM2)
+
+    @row('botan.read.sec1.sm2')
+    def _():
+        return {'as written': lambda: botan_key(read_file(export('sm2', 'sec1')))}, want_key(SM2)
 
     @row('botan.read.pubkey.sm2')
     def _():
@@ -566,6 +572,10 @@ def java_rows():
     def _():
         same(ask('jdk-pkcs12', export('p256', 'pfx', 'aes'), OUT_PASS), want_pfx(P256))
 
+    @row('java.read.jdk-pfx-aes.sm2')
+    def _():
+        return {'as written': lambda: ask('jdk-pkcs12', export('sm2', 'pfx', 'aes'), OUT_PASS)}, want_pfx(SM2)
+
     @row('java.read.jdk-pfx-sm4.p256')
     def _():
         return {'as written': lambda: ask('jdk-pkcs12', export('p256', 'pfx', 'sm4'), OUT_PASS)}, want_pfx(P256)
@@ -696,14 +706,18 @@ def encoding_rows():
     HMAC_SM3_OID = bytes.fromhex('2a811ccf5501831102')
     HMAC_SHA256_OID = bytes.fromhex('2a864886f70d0209')
 
+    def readable(items):
+        return ' '.join({0x06: 'OID', 0x05: 'NULL'}.get(t, hex(t)) + (':' + c.hex() if c else '') for t, c in items)
+
     # RFC 8018 gives the HMAC-SHA PRFs NULL parameters; HMAC-SM3 has none.
     @row('encoding.pkcs8-encrypted-sm4.prf')
     def _():
-        same(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'sm4'))), [(0x06, HMAC_SM3_OID)])
+        same(readable(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'sm4')))), readable([(0x06, HMAC_SM3_OID)]))
 
     @row('encoding.pkcs8-encrypted-aes.prf')
     def _():
-        same(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'aes'))), [(0x06, HMAC_SHA256_OID), (0x05, b'')])
+        same(readable(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'aes')))),
+             readable([(0x06, HMAC_SHA256_OID), (0x05, b'')]))
 
 
 # ---- running
