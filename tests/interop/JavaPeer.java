@@ -153,8 +153,9 @@ public class JavaPeer {
   // bc-write DIR CURVE D-HEX PASSWORD: Bouncy Castle's own files of one key:
   // a self-signed certificate (SHA256withECDSA, or SM3withSM2 on the SM2
   // curve, whose signer uses the default identifier), the key as plain
-  // PKCS#8, as PKCS#8 under pbeWithSHAAnd3-KeyTripleDES-CBC, its
-  // SubjectPublicKeyInfo, and a PKCS#12 file of Bouncy Castle's KeyStore.
+  // PKCS#8, as SEC 1 (PEM EC PRIVATE KEY), as PKCS#8 under
+  // pbeWithSHAAnd3-KeyTripleDES-CBC, its SubjectPublicKeyInfo, and a PKCS#12
+  // file of Bouncy Castle's KeyStore.
   static String bcWrite(String dir, String curve, BigInteger d, String password) throws Exception {
     ECNamedCurveParameterSpec spec = ECNamedCurveTable.getParameterSpec(curve);
     KeyFactory kf = KeyFactory.getInstance("EC", BC);
@@ -172,6 +173,7 @@ public class JavaPeer {
     pem(base.resolve("bc-cert.pem"), cert);
     Files.write(base.resolve("bc-key.der"), priv.getEncoded());
     Files.write(base.resolve("bc-pubkey.der"), pub.getEncoded());
+    pem(base.resolve("bc-sec1.pem"), new KeyPair(pub, priv));
     PKCS8EncryptedPrivateKeyInfo sealed = new PKCS8EncryptedPrivateKeyInfoBuilder(PrivateKeyInfo.getInstance(priv.getEncoded()))
         .build(new JcePKCSPBEOutputEncryptorBuilder(PKCSObjectIdentifiers.pbeWithSHAAnd3_KeyTripleDES_CBC)
                    .setProvider(BC).setIterationCount(2048).build(password.toCharArray()));

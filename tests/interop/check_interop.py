@@ -645,6 +645,11 @@ def java_rows():
         bc_files()
         same(tavrik_reads(os.path.join(bc, 'bc-key.der')), want_key(SM2))
 
+    @row('java.write.bc-sec1.sm2')
+    def _():
+        bc_files()
+        same(tavrik_reads(os.path.join(bc, 'bc-sec1.pem')), want_key(SM2))
+
     @row('java.write.bc-pubkey-der.sm2')
     def _():
         bc_files()
