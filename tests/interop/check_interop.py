@@ -386,9 +386,8 @@ def gnutls_rows():
             raise Fail(f'certtool printed no {name}')
         return int(''.join(m.group(1).split()).replace(':', ''), 16)
 
-    def certtool_key(file, password=None, der=False):
-        r = run(['certtool', '-k', '--infile', file] + (['--inder'] if der else []) +
-                (['--password', password] if password is not None else []))
+    def certtool_key(file, password=None):
+        r = run(['certtool', '-k', '--infile', file] + (['--password', password] if password is not None else []))
         text = r.stdout.decode()
         return key(hex32(blocks(text, 'private key')), '04' + hex32(blocks(text, 'x')) + hex32(blocks(text, 'y')))
 
