@@ -2,6 +2,8 @@
 // samples and the path fixtures, their failures, and their help. (The
 // comparison with openssl verify and the Z values' own computation are in
 // tests/openssl/check_certificates.py.)
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -112,13 +114,15 @@ TEST(CertVerify, IdentifierOfTheCertificateItself) {
 TEST(CertInfo, BundleOfMoreThanAThousand) {
   SKIP_FOR_WINDOWS_BUILD("the bundle is written to a temporary file of this system");
   const std::string one = readTextFile(std::string(TAVRIK_SOURCE_DIR) + "/cert/890000001.cer");
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "tavrik-bundle-1001.pem";
+  std::string dir = (std::filesystem::temp_directory_path() / "tavrik-bundle-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::filesystem::path path = std::filesystem::path(dir) / "bundle-1001.pem";
   {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 1001; ++i) out << one;
   }
   RunResult r = runTool({"cert-info", "-f", path.string()});
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("证书数量: 1000\n"), std::string::npos);
   EXPECT_NE(r.out.find("\n=== 证书 1000 / 1000 ===\n"), std::string::npos);

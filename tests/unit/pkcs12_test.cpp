@@ -5,6 +5,7 @@
 #include "keys/pkcs12.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -263,7 +264,8 @@ TEST(ReadPkcs12, HostileFilesAreRefusedBeforeAnyDerivation) {
 TEST(ParsePkcs12File, ReadsDerPemAndBase64AndNamesTheFormat) {
   const std::string dir = std::string(TAVRIK_FIXTURES) + "/pkcs12/";
   const Bytes der = fixture("chain.p12");
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "tavrik-pkcs12-test";
+  const std::filesystem::path tmp =
+      std::filesystem::temp_directory_path() / ("tavrik-pkcs12-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(tmp);
   const auto write = [&](const char* name, std::string_view content) {
     std::ofstream(tmp / name, std::ios::binary) << content;

@@ -1,0 +1,824 @@
+#!/usr/bin/python3
+"""tavrik against implementations that are not ours: each peer reads what
+`tavrik export` writes, and tavrik reads what the peer writes, and the values
+must agree (the private scalar D, the public point, the SHA-256 of each
+certificate's DER), not only the exit statuses.
+
+Usage: check_interop.py TAVRIK SOURCE_DIR INTEROP_DIR PEER
+PEER is botan, gnutls, java (Java 17 and Bouncy Castle), sm-crypto, or
+encoding (tavrik's own encodings where no peer here reads the form).
+INTEROP_DIR is where scripts/setup-interop left build/interop/peers and
+node_modules.
+
+One line a row: "interop: PASS|FAIL|KNOWN FAIL|REFUSED ID: ...". A row is a
+peer, a direction and a form, on an SM2 key or a P-256 one:
+  PEER.read.FORM.CURVE    tavrik wrote it, the peer read it;
+  PEER.write.FORM.CURVE   the peer wrote it, tavrik read it.
+A REFUSED row is a form the peer does not take at all (the reason is in
+PEER_LIMITS); it passes while the peer refuses it, and fails if the peer
+reads other values than tavrik's. A peer whose packages could not be
+installed is skipped as a whole (status 77) with one line naming what
+could not be had."""
+import base64, hashlib, json, os, re, shutil, subprocess, sys, tempfile
+
+# ---------------------------------------------------------------------------
+# Known to fail until fixed. Each row here has its sound expectation below;
+# the fixes are being made. A listed row that fails is shown as KNOWN FAIL and
+# does not fail the check; a listed row that passes does, so that its entry
+# is deleted here when its fix lands.
+SM2_OID_LABEL = ('Botan labels SM2 keys with the OID 1.2.156.10197.1.301.1 (in SubjectPublicKeyInfo and '
+                 'PKCS#8); the newer commands are to accept it')
+PKCS12_PBE_IN_PKCS8 = ('PKCS#8 sealed with a PKCS#12 PBE scheme: the newer commands are to open it, '
+                       'as they open the same schemes in PKCS#12 bags')
+KNOWN_TO_FAIL = {
+    'botan.write.pkcs8-sm2-oid.sm2': SM2_OID_LABEL,
+    'botan.write.pubkey-sm2-oid.sm2': SM2_OID_LABEL,
+    'gnutls.write.pkcs8-pbe-sha1-3des.p256': PKCS12_PBE_IN_PKCS8,
+    'gnutls.write.pkcs8-pbe-sha1-rc2-40.p256': PKCS12_PBE_IN_PKCS8,
+    'gnutls.write.pkcs8-pbe-sha1-rc4-128.p256': PKCS12_PBE_IN_PKCS8,
+    'java.write.bc-pkcs8-pbe-sha1-3des.sm2': PKCS12_PBE_IN_PKCS8,
+    'encoding.pkcs8-encrypted-sm4.prf': ('export --scheme sm4 writes the HMAC-SM3 PRF of PBKDF2 with NULL parameters; '
+                                         'RFC 8018 gives NULL only to the HMAC-SHA PRFs, so it is to write none'),
+}
+# ---------------------------------------------------------------------------
+
+# Forms a peer does not take at all, with the peer's reason.
+HMAC_SM3 = 'has no PBKDF2 PRF HMAC-SM3 (1.2.156.10197.1.401.2)'
+PEER_LIMITS = {
+    'botan.read.pkcs8-encrypted-sm4.sm2': 'Botan 2 ' + HMAC_SM3,
+    'botan.read.sec1.sm2': 'Botan 2 reads no SEC 1 ECPrivateKey',
+    'gnutls.read.pkcs8-encrypted-sm4.p256': 'GnuTLS 3.7 ' + HMAC_SM3,
+    'gnutls.read.pfx-sm4.p256': 'GnuTLS 3.7 has neither the SM3 MAC nor SM4-CBC',
+    'java.read.jdk-pkcs8-der.sm2': 'Java 17 has no SM2 curve',
+    'java.read.jdk-cert.sm2': 'Java 17 has no SM2 curve, so no certificate of an SM2 key',
+    'java.read.jdk-pkcs8-encrypted-sm4.p256': 'Java 17 ' + HMAC_SM3,
+    'java.read.jdk-pfx-aes.sm2': 'Java 17 has no SM2 curve (its KeyStore calls it a wrong password)',
+    'java.read.jdk-pfx-sm4.p256': 'Java 17 has neither the SM3 MAC nor SM4-CBC',
+    'java.read.bc-pkcs8-encrypted-sm4.sm2': 'Bouncy Castle 1.72 ' + HMAC_SM3,
+    'java.read.bc-pfx-sm4.sm2': 'Bouncy Castle 1.72 has no SM3 MAC for PKCS#12',
+}
+
+SKIP = 77
+tool, root, interop_dir, peer = sys.argv[1:5]
+interop_dir = os.path.abspath(interop_dir)
+OUT_PASS = 'interop-secret'
+ITER = '2048'
+
+# The two keys exported, with the values they hold: the sample container's
+# SM2 key and certificate, and a P-256 key and certificate in a PKCS#12 file
+# made by OpenSSL (tests/fixtures/pkcs12, password tavrik-test).
+SM2 = {
+    'source': ['-f', 'cert/890000001.sm2'],
+    'd': 'ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9',
+    'point': '04e7d5e8e81f50dbf16de42e3714833152f269a0851720e0ad7c2788d8bb52bd07'
+             '057c8da7857bbc0b8463c9a80096040a804bf5c25c93776f33120d6288c6523c',
+    'cert': '032a0cc56dd275834a394da192559ea4263fad0a0bfadc87b26c9355020d1c37',
+}
+P256 = {
+    'source': ['-f', 'tests/fixtures/pkcs12/default-p256.p12', '-p', 'tavrik-test'],
+    'd': '28e2919d2fc3959e2d549ed69e46a5a44cb8ee177fb13d0223b8611e115f3693',
+    'point': '044b6b72c5881cf0fc5f6e4b988d663f19396b2708ed42252470114ffe550b7e5f'
+             '6764323cf033a95b1b3007a2668f325b7c0d6a7fdbabc7b188356cdda2263f0d',
+    'cert': '1be2b08d33eae8b34f4643d0238ae14cebe6cc3d12eae397cac6a419c874dbe7',
+}
+CURVES = {'sm2': SM2, 'p256': P256}
+# The SM2 curve's order less one: its point is -G.
+SM2_N_MINUS_1 = 'fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54122'
+
+work = tempfile.mkdtemp(prefix=f'tavrik-interop-{peer}-')
+
+
+class Fail(Exception):
+    pass
+
+
+def run(args, data=None, check=True):
+    r = subprocess.run(args, cwd=root, input=data, capture_output=True)
+    if check and r.returncode != 0:
+        raise Fail(f'{os.path.basename(args[0])} {" ".join(args[1:3])}... failed: '
+                   f'{(r.stderr or r.stdout).decode(errors="replace").strip()[-300:]}')
+    return r
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def write(name, data):
+    with open(path(name), 'wb') as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    return path(name)
+
+
+# ---- values
+
+def key(d, point):
+    return {'keys': [(d.lower(), point.lower())]}
+
+
+def want_key(c):
+    return key(c['d'], c['point'])
+
+
+def want_pub(c):
+    return {'points': [c['point']]}
+
+
+def want_cert(c):
+    return {'certs': [c['cert']], 'points': [c['point']]}
+
+
+def want_pfx(c):
+    return {'keys': [(c['d'], c['point'])], 'certs': [c['cert']]}
+
+
+def same(got, want):
+    if got != want:
+        raise Fail(f'read {got}, expected {want}')
+
+
+def hex32(n):
+    return format(n, '064x')
+
+
+def sha256_der_of_pem(text):
+    body = re.search(r'-----BEGIN CERTIFICATE-----(.*?)-----END CERTIFICATE-----', text, re.S).group(1)
+    return hashlib.sha256(base64.b64decode(''.join(body.split()))).hexdigest()
+
+
+def pem_blocks(text, label):
+    return re.findall(r'-----BEGIN ' + label + r'-----\n.*?-----END ' + label + r'-----\n', text, re.S)
+
+
+# ---- tavrik
+
+def tavrik_json(args):
+    r = run([tool] + args + ['-o', 'json'], check=False)
+    doc = json.loads(r.stdout)
+    if r.returncode != 0:
+        raise Fail(f'tavrik {args[0]}: {doc.get("error", {}).get("message")}')
+    return doc
+
+
+def tavrik_reads(file, password=None):
+    """What `tavrik show` reads in FILE: keys (d, point), public points, certificate SHA-256s."""
+    doc = tavrik_json(['show', '-f', file] + (['-p', password] if password is not None else []))
+    return material(doc)
+
+
+def material(doc):
+    out = {}
+    if 'pkcs12' in doc:
+        out['keys'] = [(k['privateKey']['d'], k['publicKey']['point']) for k in doc['pkcs12']['keys'] if k.get('privateKey')]
+        out['certs'] = [c['certificate']['fingerprints']['sha256'] for c in doc['pkcs12']['certificates']]
+    elif 'privateKey' in doc:
+        out['keys'] = [(doc['privateKey']['d'], doc['publicKey']['point'])]
+    elif 'publicKey' in doc:
+        out['points'] = [doc['publicKey']['point']]
+    if doc.get('certificates'):
+        out['certs'] = [c['fingerprints']['sha256'] for c in doc['certificates']]
+        out['points'] = [c['publicKey']['point'] for c in doc['certificates']]
+    return out
+
+
+exports = {}
+
+
+def export(curve, form, scheme=None):
+    """The file `tavrik export` writes of CURVE's input in FORM (sealed forms under OUT_PASS)."""
+    name = f'tavrik-{curve}.{form}' + (f'-{scheme}' if scheme else '')
+    if name not in exports:
+        extra = ['--scheme', scheme, '--out-pass', OUT_PASS, '--iter', ITER] if scheme else []
+        r = run([tool, 'export'] + CURVES[curve]['source'] + ['--to', form] + extra)
+        exports[name] = write(name, r.stdout)
+    return exports[name]
+
+
+def tavrik_verifies(cert):
+    """cert-verify of a self-signed certificate against itself (default SM2 identifier)."""
+    doc = tavrik_json(['cert-verify', '-f', cert, '--issuer', cert])
+    if not doc['verification']['verified']:
+        raise Fail(f'tavrik cert-verify: not verified: {doc["verification"]["links"]}')
+
+
+# ---- DER, for the encoding rows and the PRF variants
+
+def tlv(data, at=0):
+    tag, length, at = data[at], data[at + 1], at + 2
+    if length & 0x80:
+        n = length & 0x7f
+        length, at = int.from_bytes(data[at:at + n], 'big'), at + n
+    return tag, data[at:at + length], at + length
+
+
+def elements(body):
+    out, at = [], 0
+    while at < len(body):
+        tag, content, at = tlv(body, at)
+        out.append((tag, content))
+    return out
+
+
+def encode(tag, content):
+    n = len(content)
+    length = bytes([n]) if n < 0x80 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, 'big')
+    return bytes([tag]) + length + content
+
+
+def pem_der(file):
+    text = open(file).read()
+    return base64.b64decode(''.join(l for l in text.splitlines() if not l.startswith('-----')))
+
+
+def pbes2_prf(der):
+    """The PRF AlgorithmIdentifier's elements (tag, contents) of a PBES2 EncryptedPrivateKeyInfo."""
+    (_, algorithm), _ = elements(tlv(der)[1])
+    _, (_, params) = elements(algorithm)
+    (_, kdf), _ = elements(params)
+    _, (_, kdf_params) = elements(kdf)
+    return elements(elements(kdf_params)[-1][1])
+
+
+def with_prf(der, prf_elements):
+    """DER with the PRF AlgorithmIdentifier made of PRF_ELEMENTS (the lengths around it follow)."""
+    (t_alg, algorithm), (t_data, data) = elements(tlv(der)[1])
+    (t_oid, oid), (t_params, params) = elements(algorithm)
+    (t_kdf, kdf), scheme = elements(params)
+    (t_koid, koid), (t_kp, kdf_params) = elements(kdf)
+    kp = elements(kdf_params)
+    prf = encode(0x30, b''.join(encode(t, c) for t, c in prf_elements))
+    kdf_params = b''.join(encode(t, c) for t, c in kp[:-1]) + prf
+    kdf = encode(t_koid, koid) + encode(t_kp, kdf_params)
+    params = encode(t_kdf, kdf) + encode(*scheme)
+    algorithm = encode(t_oid, oid) + encode(t_params, params)
+    return encode(0x30, encode(t_alg, algorithm) + encode(t_data, data))
+
+
+def sm4_pkcs8_forms(curve, read):
+    """How a peer reads tavrik's PKCS#8 under HMAC-SM3 as it is written (the PRF with
+    NULL parameters), and the same file with the PRF's parameters absent."""
+    written = export(curve, 'pkcs8-encrypted', 'sm4')
+    der = pem_der(written)
+    absent = write(f'tavrik-{curve}.pkcs8-encrypted-sm4-prf-absent.pem',
+                   '-----BEGIN ENCRYPTED PRIVATE KEY-----\n' + base64.encodebytes(with_prf(der, pbes2_prf(der)[:1])).decode() +
+                   '-----END ENCRYPTED PRIVATE KEY-----\n')
+    return {'PRF with NULL (as written)': lambda: read(written), 'PRF parameters absent': lambda: read(absent)}
+
+
+# ---- rows
+
+rows = []
+
+
+def row(row_id):
+    def add(f):
+        rows.append((row_id, f))
+        return f
+    return add
+
+
+# ---- Botan 2: the Python binding and the CLI
+
+def botan_rows():
+    import botan2
+
+    def botan_key(data, password=None):
+        k = botan2.PrivateKey.load(data, password)
+        return key(hex32(k.get_field('x')), '04' + hex32(k.get_field('public_x')) + hex32(k.get_field('public_y')))
+
+    def botan_pub(k):
+        return '04' + hex32(k.get_field('public_x')) + hex32(k.get_field('public_y'))
+
+    def read_file(f):
+        return open(f, 'rb').read()
+
+    @row('botan.read.pkcs8.sm2')
+    def _():
+        same(botan_key(read_file(export('sm2', 'pkcs8'))), want_key(SM2))
+
+    @row('botan.read.pkcs8-der.p256')
+    def _():
+        same(botan_key(read_file(export('p256', 'pkcs8-der'))), want_key(P256))
+
+    @row('botan.read.pkcs8-encrypted-aes.sm2')
+    def _():
+        same(botan_key(read_file(export('sm2', 'pkcs8-encrypted', 'aes')), OUT_PASS), want_key(SM2))
+
+    @row('botan.read.pkcs8-encrypted-sm4.sm2')
+    def _():
+        return sm4_pkcs8_forms('sm2', lambda f: botan_key(read_file(f), OUT_PASS)), want_key(SM2)
+
+    @row('botan.read.sec1.sm2')
+    def _():
+        return {'as written': lambda: botan_key(read_file(export('sm2', 'sec1')))}, want_key(SM2)
+
+    @row('botan.read.pubkey.sm2')
+    def _():
+        same({'points': [botan_pub(botan2.PublicKey.load(read_file(export('sm2', 'pubkey'))))]}, want_pub(SM2))
+
+    @row('botan.read.pubkey-der.p256')
+    def _():
+        same({'points': [botan_pub(botan2.PublicKey.load(read_file(export('p256', 'pubkey-der'))))]}, want_pub(P256))
+
+    @row('botan.read.cert.sm2')
+    def _():
+        c = botan2.X509Cert(filename=export('sm2', 'cert'))
+        same({'certs': [c.fingerprint('SHA-256').replace(':', '').lower()], 'points': [botan_pub(c.subject_public_key())]},
+             want_cert(SM2))
+
+    def botan_pem(name, k):
+        return write(name, k.to_pem())
+
+    def botan_pbes2(name, plain, pbe):
+        r = run(['botan', 'pkcs8', '--pass-out=' + OUT_PASS, '--pbe=' + pbe, '--pbe-millis=10', plain])
+        return write(name, r.stdout)
+
+    d_sm2, d_p256 = int(SM2['d'], 16), int(P256['d'], 16)
+
+    @row('botan.write.pkcs8-sm2-oid.sm2')
+    def _():
+        same(tavrik_reads(botan_pem('botan-sm2.pem', botan2.PrivateKey.load_sm2('sm2p256v1', d_sm2))), want_key(SM2))
+
+    @row('botan.write.pubkey-sm2-oid.sm2')
+    def _():
+        k = botan2.PrivateKey.load_sm2('sm2p256v1', d_sm2).get_public_key()
+        same(tavrik_reads(write('botan-sm2-pub.pem', k.to_pem())), want_pub(SM2))
+
+    @row('botan.write.pkcs8.p256')
+    def _():
+        same(tavrik_reads(botan_pem('botan-p256.pem', botan2.PrivateKey.load_ecdsa('secp256r1', d_p256))), want_key(P256))
+
+    @row('botan.write.pubkey.p256')
+    def _():
+        k = botan2.PrivateKey.load_ecdsa('secp256r1', d_p256).get_public_key()
+        same(tavrik_reads(write('botan-p256-pub.pem', k.to_pem())), want_pub(P256))
+
+    # Botan's ECDSA key on the SM2 curve: id-ecPublicKey with the SM2 curve, as
+    # tavrik and OpenSSL write SM2 keys.
+    @row('botan.write.pkcs8-pbes2-sm4-sha256.sm2')
+    def _():
+        plain = botan_pem('botan-ecdsa-sm2.pem', botan2.PrivateKey.load_ecdsa('sm2p256v1', d_sm2))
+        sealed = botan_pbes2('botan-sm2-sm4.pem', plain, 'PBES2(SM4/CBC,SHA-256)')
+        same(tavrik_reads(sealed, OUT_PASS), want_key(SM2))
+
+    @row('botan.write.pkcs8-pbes2-scrypt.p256')
+    def _():
+        plain = botan_pem('botan-p256.pem', botan2.PrivateKey.load_ecdsa('secp256r1', d_p256))
+        sealed = botan_pbes2('botan-p256-scrypt.pem', plain, 'PBES2(AES-256/CBC,Scrypt)')
+        same(tavrik_reads(sealed, OUT_PASS), want_key(P256))
+
+    @row('botan.write.cert.p256')
+    def _():
+        plain = botan_pem('botan-p256.pem', botan2.PrivateKey.load_ecdsa('secp256r1', d_p256))
+        cert = write('botan-p256-cert.pem', run(['botan', 'gen_self_signed', '--hash=SHA-256', plain, 'botan p256']).stdout)
+        tavrik_verifies(cert)
+        theirs = botan2.X509Cert(filename=cert).fingerprint('SHA-256').replace(':', '').lower()
+        same(tavrik_reads(cert), {'certs': [theirs], 'points': [P256['point']]})
+
+
+# ---- GnuTLS certtool (no SM2 curve: P-256 only)
+
+def gnutls_rows():
+    def blocks(text, name):
+        """The hex block after 'NAME:' in certtool's text, as an integer."""
+        m = re.search(r'^\s*' + name + r':\s*\n((?:[ \t]+[0-9a-f:]+\n)+)', text, re.M)
+        if not m:
+            raise Fail(f'certtool printed no {name}')
+        return int(''.join(m.group(1).split()).replace(':', ''), 16)
+
+    def certtool_key(file, password=None):
+        r = run(['certtool', '-k', '--infile', file] + (['--password', password] if password is not None else []))
+        text = r.stdout.decode()
+        return key(hex32(blocks(text, 'private key')), '04' + hex32(blocks(text, 'x')) + hex32(blocks(text, 'y')))
+
+    def certtool_point(text):
+        return '04' + hex32(blocks(text, 'X')) + hex32(blocks(text, 'Y'))
+
+    def certtool_pfx(file, password):
+        r = run(['certtool', '--p12-info', '--inder', '--password', password, '--infile', file])
+        text = r.stdout.decode()
+        if 'There were errors' in text + r.stderr.decode():
+            raise Fail(f'certtool --p12-info: {r.stderr.decode().strip()}')
+        keys = []
+        for block in pem_blocks(text, 'ENCRYPTED PRIVATE KEY') + pem_blocks(text, 'PRIVATE KEY'):
+            keys += certtool_key(write('gnutls-bag-key.pem', block), password)['keys']
+        return {'keys': keys, 'certs': [sha256_der_of_pem(b) for b in pem_blocks(text, 'CERTIFICATE')]}
+
+    @row('gnutls.read.pkcs8.p256')
+    def _():
+        same(certtool_key(export('p256', 'pkcs8')), want_key(P256))
+
+    @row('gnutls.read.sec1.p256')
+    def _():
+        same(certtool_key(export('p256', 'sec1')), want_key(P256))
+
+    @row('gnutls.read.pkcs8-encrypted-aes.p256')
+    def _():
+        same(certtool_key(export('p256', 'pkcs8-encrypted', 'aes'), OUT_PASS), want_key(P256))
+
+    @row('gnutls.read.pkcs8-encrypted-sm4.p256')
+    def _():
+        return sm4_pkcs8_forms('p256', lambda f: certtool_key(f, OUT_PASS)), want_key(P256)
+
+    @row('gnutls.read.pfx-aes.p256')
+    def _():
+        same(certtool_pfx(export('p256', 'pfx', 'aes'), OUT_PASS), want_pfx(P256))
+
+    @row('gnutls.read.pfx-sm4.p256')
+    def _():
+        return {'as written': lambda: certtool_pfx(export('p256', 'pfx', 'sm4'), OUT_PASS)}, want_pfx(P256)
+
+    @row('gnutls.read.pubkey-der.p256')
+    def _():
+        r = run(['certtool', '--pubkey-info', '--inder', '--infile', export('p256', 'pubkey-der')])
+        same({'points': [certtool_point(r.stdout.decode())]}, want_pub(P256))
+
+    @row('gnutls.read.cert.p256')
+    def _():
+        cert = export('p256', 'cert')
+        der = run(['certtool', '-i', '--infile', cert, '--outder']).stdout
+        text = run(['certtool', '-i', '--infile', cert]).stdout.decode()
+        same({'certs': [hashlib.sha256(der).hexdigest()], 'points': [certtool_point(text)]}, want_cert(P256))
+
+    # GnuTLS's writers, from the P-256 key and certificate as OpenSSL takes them
+    # out of the PKCS#12 file.
+    source = os.path.join(root, P256['source'][1])
+    openssl_in = ['-in', source, '-passin', 'pass:' + P256['source'][3]]
+    plain = write('p256-in.pem', run(['openssl', 'pkcs12', *openssl_in, '-nocerts', '-nodes']).stdout)
+    plain = write('p256-in.pem', run(['openssl', 'pkey', '-in', plain]).stdout)
+    cert = write('p256-in.crt', run(['openssl', 'pkcs12', *openssl_in, '-nokeys', '-clcerts']).stdout)
+
+    def to_p8(cipher):
+        return write(f'gnutls-{cipher}.p8', run(['certtool', '--to-p8', '--load-privkey', plain, '--pkcs-cipher', cipher,
+                                                 '--password', OUT_PASS]).stdout)
+
+    for cipher, form in (('aes-128', 'pkcs8-pbes2-aes-128'), ('3des', 'pkcs8-pbes2-3des'),
+                         ('3des-pkcs12', 'pkcs8-pbe-sha1-3des'), ('rc2-40', 'pkcs8-pbe-sha1-rc2-40'),
+                         ('arcfour', 'pkcs8-pbe-sha1-rc4-128')):
+        @row(f'gnutls.write.{form}.p256')
+        def _(cipher=cipher):
+            same(tavrik_reads(to_p8(cipher), OUT_PASS), want_key(P256))
+
+    # A key certtool makes (given a PKCS#8 file, certtool -k writes its inner
+    # ECPrivateKey without the curve), against certtool's own reading of it.
+    @row('gnutls.write.sec1.p256')
+    def _():
+        made = write('gnutls-sec1.pem', run(['certtool', '--generate-privkey', '--key-type', 'ecdsa', '--curve', 'secp256r1',
+                                             '--no-text']).stdout)
+        same(tavrik_reads(made), certtool_key(made))
+
+    for cipher, form in (('aes-256', 'pfx-aes-256'), ('3des-pkcs12', 'pfx-pbe-sha1-3des')):
+        @row(f'gnutls.write.{form}.p256')
+        def _(cipher=cipher):
+            out = path(f'gnutls-{cipher}.p12')
+            run(['certtool', '--to-p12', '--load-privkey', plain, '--load-certificate', cert, '--pkcs-cipher', cipher,
+                 '--password', OUT_PASS, '--p12-name', 'gnutls', '--outder', '--outfile', out])
+            same(tavrik_reads(out, OUT_PASS), want_pfx(P256))
+
+    @row('gnutls.write.cert.p256')
+    def _():
+        template = write('gnutls.tmpl', 'cn = "gnutls p256"\nserial = 7\nexpiration_days = 3650\nca\ncert_signing_key\n')
+        out = path('gnutls-cert.pem')
+        run(['certtool', '--generate-self-signed', '--load-privkey', plain, '--template', template, '--outfile', out])
+        tavrik_verifies(out)
+        der = run(['certtool', '-i', '--infile', out, '--outder']).stdout
+        same(tavrik_reads(out), {'certs': [hashlib.sha256(der).hexdigest()], 'points': [P256['point']]})
+
+
+# ---- Java 17 (KeyStore, KeyFactory, EncryptedPrivateKeyInfo, CertificateFactory, keytool) and Bouncy Castle
+
+JAVA_HOME = '/usr/lib/jvm/java-17-openjdk-amd64'
+BC_JARS = ['/usr/share/java/bcprov.jar', '/usr/share/java/bcpkix.jar', '/usr/share/java/bcutil.jar']
+
+
+class LinePeer:
+    """A peer program that answers one JSON line for each request line."""
+
+    def __init__(self, args):
+        self.p = subprocess.Popen(args, cwd=root, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+
+    def ask(self, *words):
+        try:
+            self.p.stdin.write('\t'.join(words) + '\n')
+            self.p.stdin.flush()
+        except OSError:
+            pass  # it ended; its words are read below
+        line = self.p.stdout.readline()
+        if not line:
+            raise Fail(f'{self.p.args[0]} ended: {self.p.stderr.read()[-500:]}')
+        answer = json.loads(line)
+        if 'error' in answer:
+            raise Fail(answer['error'])
+        return answer
+
+    def close(self):
+        try:
+            self.p.stdin.close()
+        except OSError:
+            pass
+        self.p.wait()
+
+
+def java_answer(a):
+    out = {}
+    if 'keys' in a:
+        out['keys'] = [(k['d'], k['point']) for k in a['keys']]
+    if 'point' in a:
+        out['points'] = [a['point']]
+    if a.get('certs'):
+        out['certs'] = a['certs']
+    return out
+
+
+def java_rows():
+    java = LinePeer([JAVA_HOME + '/bin/java', '-cp', ':'.join(BC_JARS), os.path.join(root, 'tests/interop/JavaPeer.java')])
+    cleanups.append(java.close)
+
+    def ask(*words):
+        return java_answer(java.ask(*words))
+
+    # Java's own classes.
+    @row('java.read.jdk-pkcs8-der.p256')
+    def _():
+        same(ask('jdk-pkcs8-der', export('p256', 'pkcs8-der')), want_key(P256))
+
+    @row('java.read.jdk-pkcs8-der.sm2')
+    def _():
+        return {'as written': lambda: ask('jdk-pkcs8-der', export('sm2', 'pkcs8-der'))}, want_key(SM2)
+
+    @row('java.read.jdk-pkcs8-encrypted-aes.p256')
+    def _():
+        same(ask('jdk-pkcs8-encrypted', export('p256', 'pkcs8-encrypted', 'aes'), OUT_PASS), want_key(P256))
+
+    @row('java.read.jdk-pkcs8-encrypted-sm4.p256')
+    def _():
+        return sm4_pkcs8_forms('p256', lambda f: ask('jdk-pkcs8-encrypted', f, OUT_PASS)), want_key(P256)
+
+    @row('java.read.jdk-pubkey-der.p256')
+    def _():
+        same(ask('jdk-pubkey-der', export('p256', 'pubkey-der')), want_pub(P256))
+
+    @row('java.read.jdk-cert.p256')
+    def _():
+        same(ask('jdk-cert', export('p256', 'cert')), {'certs': [P256['cert']]})
+
+    @row('java.read.jdk-cert.sm2')
+    def _():
+        return {'as written': lambda: ask('jdk-cert', export('sm2', 'cert'))}, {'certs': [SM2['cert']]}
+
+    @row('java.read.jdk-pfx-aes.p256')
+    def _():
+        same(ask('jdk-pkcs12', export('p256', 'pfx', 'aes'), OUT_PASS), want_pfx(P256))
+
+    @row('java.read.jdk-pfx-aes.sm2')
+    def _():
+        return {'as written': lambda: ask('jdk-pkcs12', export('sm2', 'pfx', 'aes'), OUT_PASS)}, want_pfx(SM2)
+
+    @row('java.read.jdk-pfx-sm4.p256')
+    def _():
+        return {'as written': lambda: ask('jdk-pkcs12', export('p256', 'pfx', 'sm4'), OUT_PASS)}, want_pfx(P256)
+
+    # Bouncy Castle's.
+    @row('java.read.bc-pkcs8.sm2')
+    def _():
+        same(ask('bc-pem', export('sm2', 'pkcs8')), want_key(SM2))
+
+    @row('java.read.bc-sec1.sm2')
+    def _():
+        same(ask('bc-pem', export('sm2', 'sec1')), want_key(SM2))
+
+    @row('java.read.bc-pkcs8-encrypted-aes.sm2')
+    def _():
+        same(ask('bc-pem', export('sm2', 'pkcs8-encrypted', 'aes'), OUT_PASS), want_key(SM2))
+
+    @row('java.read.bc-pkcs8-encrypted-sm4.sm2')
+    def _():
+        return sm4_pkcs8_forms('sm2', lambda f: ask('bc-pem', f, OUT_PASS)), want_key(SM2)
+
+    @row('java.read.bc-pubkey.sm2')
+    def _():
+        same(ask('bc-pem', export('sm2', 'pubkey')), want_pub(SM2))
+
+    @row('java.read.bc-cert.sm2')
+    def _():
+        same(ask('bc-pem', export('sm2', 'cert')), {'certs': [SM2['cert']]})
+
+    @row('java.read.bc-pfx-aes.sm2')
+    def _():
+        same(ask('bc-pkcs12', export('sm2', 'pfx', 'aes'), OUT_PASS), want_pfx(SM2))
+
+    @row('java.read.bc-pfx-sm4.sm2')
+    def _():
+        return {'as written': lambda: ask('bc-pkcs12', export('sm2', 'pfx', 'sm4'), OUT_PASS)}, want_pfx(SM2)
+
+    # Java's writers: keytool's PKCS#12 (Java 17's defaults: AES-256 bags under
+    # PBKDF2-HMAC-SHA256, an HMAC-SHA256 MAC) of the P-256 key, and PBES2 PKCS#8
+    # as Java encodes its parameters.
+    @row('java.write.jdk-pfx.p256')
+    def _():
+        out = path('keytool.p12')
+        run([JAVA_HOME + '/bin/keytool', '-importkeystore', '-noprompt', '-srckeystore', os.path.join(root, P256['source'][1]),
+             '-srcstoretype', 'pkcs12', '-srcstorepass', P256['source'][3], '-destkeystore', out,
+             '-deststoretype', 'pkcs12', '-deststorepass', OUT_PASS])
+        same(tavrik_reads(out, OUT_PASS), want_pfx(P256))
+
+    @row('java.write.jdk-pkcs8-encrypted.p256')
+    def _():
+        out = path('jdk-pkcs8.der')
+        ask('jdk-write-pkcs8-encrypted', export('p256', 'pkcs8-der'), out, OUT_PASS)
+        same(tavrik_reads(out, OUT_PASS), want_key(P256))
+
+    # Bouncy Castle's writers, all of one SM2 key made from its scalar.
+    bc = path('bc')
+    os.mkdir(bc)
+    written = {}
+
+    def bc_files():
+        if not written:
+            written.update(java.ask('bc-write', bc, 'sm2p256v1', SM2['d'], OUT_PASS))
+        return written
+
+    @row('java.write.bc-pkcs8.sm2')
+    def _():
+        bc_files()
+        same(tavrik_reads(os.path.join(bc, 'bc-key.der')), want_key(SM2))
+
+    @row('java.write.bc-sec1.sm2')
+    def _():
+        bc_files()
+        same(tavrik_reads(os.path.join(bc, 'bc-sec1.pem')), want_key(SM2))
+
+    @row('java.write.bc-pubkey-der.sm2')
+    def _():
+        bc_files()
+        same(tavrik_reads(os.path.join(bc, 'bc-pubkey.der')), want_pub(SM2))
+
+    @row('java.write.bc-cert.sm2')
+    def _():
+        theirs = bc_files()['certs']
+        cert = os.path.join(bc, 'bc-cert.pem')
+        tavrik_verifies(cert)
+        same(tavrik_reads(cert), {'certs': theirs, 'points': [SM2['point']]})
+
+    @row('java.write.bc-pfx.sm2')
+    def _():
+        theirs = bc_files()['certs']
+        same(tavrik_reads(os.path.join(bc, 'bc.p12'), OUT_PASS), {'keys': want_key(SM2)['keys'], 'certs': theirs})
+
+    @row('java.write.bc-pkcs8-pbe-sha1-3des.sm2')
+    def _():
+        bc_files()
+        same(tavrik_reads(os.path.join(bc, 'bc-key-3des.pem'), OUT_PASS), want_key(SM2))
+
+
+# ---- sm-crypto (npm)
+
+def sm_crypto_rows():
+    smc = LinePeer(['node', os.path.join(root, 'tests/interop/sm_crypto_peer.js'), os.path.join(interop_dir, 'node_modules')])
+    cleanups.append(smc.close)
+
+    def tavrik_point(text):
+        return material(tavrik_json(['show', '-k', text]))
+
+    # The public key of a scalar: sm-crypto's against tavrik's.
+    for name, d in (('sample', SM2['d']), ('n-minus-1', SM2_N_MINUS_1), ('short', 'ab')):
+        @row(f'sm-crypto.derive-public.{name}')
+        def _(d=d):
+            ours = tavrik_point(d)['keys'][0][1]
+            same(smc.ask('public-of', d)['point'], ours)
+
+    @row('sm-crypto.key-pair')
+    def _():
+        pair = smc.ask('generate')
+        same(tavrik_point(pair['d']), key(pair['d'].rjust(64, '0'), pair['point']))
+
+    # Both parities of Y: the sample key's is even (02), -G's odd (03).
+    @row('sm-crypto.compressed-public')
+    def _():
+        for point in (SM2['point'], tavrik_point(SM2_N_MINUS_1)['keys'][0][1]):
+            compressed = smc.ask('compress', point)['compressed']
+            same(tavrik_point(compressed), {'points': [point]})
+
+    # SM2 signatures and ciphertexts (sm-crypto's doSignature, doVerifySignature,
+    # doEncrypt and doDecrypt against tavrik's) are rows to come here.
+
+
+# ---- tavrik's own encodings, where no peer here reads the form
+
+def encoding_rows():
+    HMAC_SM3_OID = bytes.fromhex('2a811ccf5501831102')
+    HMAC_SHA256_OID = bytes.fromhex('2a864886f70d0209')
+
+    def readable(items):
+        return ' '.join({0x06: 'OID', 0x05: 'NULL'}.get(t, hex(t)) + (':' + c.hex() if c else '') for t, c in items)
+
+    # RFC 8018 gives the HMAC-SHA PRFs NULL parameters; HMAC-SM3 has none.
+    @row('encoding.pkcs8-encrypted-sm4.prf')
+    def _():
+        same(readable(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'sm4')))), readable([(0x06, HMAC_SM3_OID)]))
+
+    @row('encoding.pkcs8-encrypted-aes.prf')
+    def _():
+        same(readable(pbes2_prf(pem_der(export('sm2', 'pkcs8-encrypted', 'aes')))),
+             readable([(0x06, HMAC_SHA256_OID), (0x05, b'')]))
+
+
+# ---- running
+
+def peer_status():
+    """build/interop/peers: why scripts/setup-interop could not install a peer."""
+    try:
+        with open(os.path.join(interop_dir, 'peers')) as f:
+            return dict(line.rstrip('\n').split('\t', 1) for line in f if '\t' in line)
+    except OSError:
+        return {}
+
+
+def missing_parts():
+    if peer == 'botan':
+        try:
+            import botan2  # noqa: F401
+        except ImportError:
+            return 'the Python module botan2'
+        return None if run(['sh', '-c', 'command -v botan'], check=False).returncode == 0 else 'the botan command'
+    if peer == 'gnutls':
+        return None if run(['sh', '-c', 'command -v certtool'], check=False).returncode == 0 else 'certtool'
+    if peer == 'java':
+        for f in [JAVA_HOME + '/bin/java', JAVA_HOME + '/bin/javac'] + BC_JARS:
+            if not os.path.exists(f):
+                return f
+        return None
+    if peer == 'sm-crypto':
+        if run(['sh', '-c', 'command -v node'], check=False).returncode != 0:
+            return 'node'
+        if not os.path.exists(os.path.join(interop_dir, 'node_modules/sm-crypto/package.json')):
+            return os.path.join(interop_dir, 'node_modules/sm-crypto')
+        return None
+    return None
+
+
+GROUPS = {'botan': botan_rows, 'gnutls': gnutls_rows, 'java': java_rows, 'sm-crypto': sm_crypto_rows,
+          'encoding': encoding_rows}
+if peer not in GROUPS:
+    sys.exit(f'unknown peer {peer}; one of {", ".join(GROUPS)}')
+missing = missing_parts()
+if missing:
+    why = peer_status().get(peer)
+    if why and why != 'ok':
+        print(f'interop: SKIPPED {peer}: {why}')
+        sys.exit(SKIP)
+    print(f'interop: {peer}: {missing} is missing, and scripts/setup-interop did not say that it could not be '
+          'installed: run scripts/setup tests')
+    sys.exit(1)
+
+cleanups = []
+GROUPS[peer]()
+for row_id, _ in rows:
+    if row_id in KNOWN_TO_FAIL and row_id in PEER_LIMITS:
+        sys.exit(f'{row_id} is both known to fail and a peer limit')
+counts = {'PASS': 0, 'FAIL': 0, 'KNOWN FAIL': 0, 'REFUSED': 0}
+
+
+def limit_outcome(row_id, forms, want):
+    """A peer limit: each form (a name and how the peer reads it) must be refused."""
+    refusals = []
+    for name, read in forms.items():
+        try:
+            got = read()
+        except Exception as e:  # the peer's refusal, in its own words
+            refusals.append(f'{name}: {e}' if len(forms) > 1 else str(e))
+            continue
+        if got != want:
+            return 'FAIL', f'{name}: read {got}, expected {want}'
+        return 'FAIL', f'{name}: now read, with the right values: no longer a peer limit, update PEER_LIMITS'
+    return 'REFUSED', f'{PEER_LIMITS[row_id]}: ' + '; '.join(refusals)
+
+
+for row_id, f in rows:
+    try:
+        result = f()
+        if row_id in PEER_LIMITS:
+            outcome, detail = limit_outcome(row_id, *result)
+        else:
+            outcome, detail = 'PASS', ''
+    except Fail as e:
+        outcome, detail = 'FAIL', str(e)
+    except Exception as e:  # a peer's own exception (Botan's BotanException and the like)
+        outcome, detail = 'FAIL', f'{type(e).__name__}: {e}'
+    if row_id in KNOWN_TO_FAIL:
+        if outcome == 'FAIL':
+            outcome, detail = 'KNOWN FAIL', f'{KNOWN_TO_FAIL[row_id]} ({detail})'
+        else:
+            outcome, detail = 'FAIL', 'passes now: delete it from KNOWN_TO_FAIL in tests/interop/check_interop.py'
+    counts[outcome] += 1
+    detail = ' | '.join(line.strip() for line in detail.splitlines() if line.strip())
+    print(f'interop: {outcome} {row_id}' + (f': {detail}' if detail else ''), flush=True)
+for c in cleanups:
+    c()
+print(f'interop {peer}: {len(rows)} rows: {counts["PASS"]} passed, {counts["FAIL"]} failed, '
+      f'{counts["KNOWN FAIL"]} known to fail, {counts["REFUSED"]} refused by the peer')
+if counts['FAIL']:
+    print(f'interop {peer}: the files are kept in {work}')
+    sys.exit(1)
+shutil.rmtree(work)
