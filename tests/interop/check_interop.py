@@ -26,13 +26,9 @@ import base64, hashlib, json, os, re, shutil, subprocess, sys, tempfile
 # the fixes are being made. A listed row that fails is shown as KNOWN FAIL and
 # does not fail the check; a listed row that passes does, so that its entry
 # is deleted here when its fix lands.
-SM2_OID_LABEL = ('Botan labels SM2 keys with the OID 1.2.156.10197.1.301.1 (in SubjectPublicKeyInfo and '
-                 'PKCS#8); the newer commands are to accept it')
 PKCS12_PBE_IN_PKCS8 = ('PKCS#8 sealed with a PKCS#12 PBE scheme: the newer commands are to open it, '
                        'as they open the same schemes in PKCS#12 bags')
 KNOWN_TO_FAIL = {
-    'botan.write.pkcs8-sm2-oid.sm2': SM2_OID_LABEL,
-    'botan.write.pubkey-sm2-oid.sm2': SM2_OID_LABEL,
     'gnutls.write.pkcs8-pbe-sha1-3des.p256': PKCS12_PBE_IN_PKCS8,
     'gnutls.write.pkcs8-pbe-sha1-rc2-40.p256': PKCS12_PBE_IN_PKCS8,
     'gnutls.write.pkcs8-pbe-sha1-rc4-128.p256': PKCS12_PBE_IN_PKCS8,
