@@ -35,9 +35,26 @@ enum class ErrorKind : uint8_t {
   outOfMemory,
 };
 
+// Why a file could not be read, where the reading knows it.
+enum class FileFault : uint8_t {
+  none,
+  notFound,      // no such file (or folder on its path)
+  isDirectory,   // a folder, not a file
+  noPermission,  // not allowed to read it
+  tooLarge,      // over the input limit
+  other,
+};
+
 struct Error {
-  std::string message;
+  std::string message;  // every layer's words, the reader's last
   ErrorKind kind = ErrorKind::malformed;
+  // What the newer commands say first, in Chinese: what happened and what to
+  // do (commands/error_texts.h); the message follows it as the detail. Empty
+  // where the message alone is the report (the 1.0 commands, and errors whose
+  // words need none).
+  std::string summary = {};
+  FileFault fileFault = FileFault::none;  // with kind fileUnreadable or limitExceeded: why, ...
+  std::string path = {};                  // ... and which file
 
   // The same error, a plain `malformed` one named as a fault of `format`.
   Error within(ErrorKind format) && {
@@ -63,12 +80,11 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
 // "prefix: cause" — the cause's message is kept whole after the prefix, and
-// its kind with it.
+// its kind, summary and file with it.
 inline Error wrap(std::string_view prefix, const Error& cause) {
-  std::string m(prefix);
-  m += ": ";
-  m += cause.message;
-  return Error{std::move(m), cause.kind};
+  Error e = cause;
+  e.message = std::string(prefix) + ": " + cause.message;
+  return e;
 }
 
 // A library call that fails for a fault of the library itself: not of the

@@ -6,6 +6,7 @@
 
 #include "crypto/secure_bytes.h"
 #include "display/command_text.h"
+#include "commands/error_texts.h"
 #include "display/json_report.h"
 #include "os/terminal.h"
 
@@ -414,6 +415,8 @@ int runCommand(const Command& command, const Parsed& parsed, RunOutput& output) 
   if (command.binaryOutput && !json && stdoutIsTerminal()) refusal = command.binaryOutput(parsed.options);
   Findings findings = refusal ? failed(findingsOfFile(parsed.options), std::move(*refusal)) : findingsOf(command, parsed.options);
   findings.command = std::string(command.word);
+  // The newer commands say first what happened and what to do.
+  if (findings.error && !command.help.empty()) findings.error = explained(std::move(*findings.error));
   render(command, findings, parsed.options, output);
   return findings.error || findings.negative ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // The password of a file that needs one, as the newer commands choose it:
 // -p when given; otherwise a first guess (the build's default password for
-// containers and key files, as 1.0 does; none for a PKCS#12 file); and when
-// that is wrong and standard input is a terminal, the user is asked once,
-// without echo. Not a terminal: the error says to give -p.
+// containers and key files, as 1.0 does; none for a PKCS#12 file, whose
+// reader then tries the empty one too); and when that is wrong and standard
+// input is a terminal, the user is asked once, without echo. A password that
+// stays wrong is explained (error_texts.h) with what was tried.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "base/error.h"
 #include "commands/commands.h"
+#include "commands/error_texts.h"
 #include "os/terminal.h"
 
 // What a password opens; nullptr is the absent password.
@@ -25,21 +27,30 @@ bool isWrongPassword(const Error& error);
 // input ended before anything was typed). The caller wipes it.
 std::expected<std::string, PromptEnd> askPassword();
 
-// The error of a wrong guess when no password was typed: no one could be
-// asked, or the input ended at the prompt.
-Error needsPassword(Error error, PromptEnd why);
-
 // Wipes a typed password.
 void wipeText(std::string& text);
 
 template <class T>
 Result<T> openWithPassword(const Options& options, const std::string* firstGuess, const Opener<T>& open) {
-  if (options.passwordGiven) return open(&options.password);
+  std::vector<PasswordTry> tried;
+  const auto explainedFailure = [&](Result<T> result, NotAsked why) -> Result<T> {
+    if (result || !isWrongPassword(result.error())) return result;
+    return fail(explainWrongPassword(std::move(result.error()), tried, why));
+  };
+  if (options.passwordGiven) {
+    tried = {PasswordTry::given};
+    return explainedFailure(open(&options.password), NotAsked::asked);
+  }
+  tried = firstGuess ? std::vector{PasswordTry::defaultPassword} : std::vector{PasswordTry::absent, PasswordTry::empty};
   auto result = open(firstGuess);
   if (result || !isWrongPassword(result.error())) return result;
   std::expected<std::string, PromptEnd> typed = askPassword();
-  if (!typed) return fail(needsPassword(std::move(result.error()), typed.error()));
+  if (!typed) {
+    return explainedFailure(std::move(result),
+                            typed.error() == PromptEnd::endOfInput ? NotAsked::endOfInput : NotAsked::noTerminal);
+  }
+  tried.push_back(PasswordTry::typed);
   auto again = open(&*typed);
   wipeText(*typed);
-  return again;
+  return explainedFailure(std::move(again), NotAsked::asked);
 }

@@ -7,6 +7,13 @@
 void printErrorLine(std::string& out, const Findings& findings) {
   if (!findings.error) return;
   out += "错误: ";
+  if (!findings.error->summary.empty()) {
+    out += findings.error->summary;
+    out += " [";
+    out += findings.error->message;
+    out += "]\n";
+    return;
+  }
   out += findings.error->message;
   out += '\n';
 }

@@ -44,5 +44,6 @@ void printExportText(std::string& out, const Findings& findings, OutputForm form
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
 
-// "错误: <message>\n" when the findings end in an error.
+// "错误: <message>\n" when the findings end in an error; "错误: <summary>
+// [<message>]\n" when a newer command explained it (commands/error_texts.h).
 void printErrorLine(std::string& out, const Findings& findings);

@@ -393,7 +393,14 @@ void writePublicKeyJson(JsonWriter& json, const PublicKeyFacts& facts) {
 void writeErrorJson(JsonWriter& json, const Error& error) {
   json.beginObject();
   json.member("code", errorCode(error.kind));
-  json.member("message", error.message);
+  // The Chinese words of the text form first, when it has them; the
+  // reader's words then as the detail.
+  if (error.summary.empty()) {
+    json.member("message", error.message);
+  } else {
+    json.member("message", error.summary);
+    json.member("detail", error.message);
+  }
   json.endObject();
 }
 

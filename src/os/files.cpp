@@ -52,15 +52,29 @@ size_t sizeHint(std::FILE* f) {
   return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxInputBytes));
 }
 
+FileFault faultOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return FileFault::notFound;
+    case EISDIR: return FileFault::isDirectory;
+    case EACCES:
+    case EPERM: return FileFault::noPermission;
+    default: return FileFault::other;
+  }
+}
+
 // "open x: reason", the path's control characters escaped.
 std::unexpected<Error> readFailure(std::string_view operation, const std::string& path, std::string_view reason,
-                                   ErrorKind kind = ErrorKind::fileUnreadable) {
+                                   FileFault fault, ErrorKind kind = ErrorKind::fileUnreadable) {
   std::string m(operation);
   m += ' ';
   m += escapeControls(path);
   m += ": ";
   m += reason;
-  return fail(std::move(m), kind);
+  Error e{std::move(m), kind};
+  e.fileFault = fault;
+  e.path = path;
+  return fail(std::move(e));
 }
 
 constexpr std::string_view kTooLarge = "input exceeds the 64 MiB limit";
@@ -73,25 +87,28 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   if (!f) {
     const int openError = errno;
 #ifdef _WIN32
-    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR));
+    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
 #endif
-    return readFailure("open", path, std::strerror(openError));
+    return readFailure("open", path, std::strerror(openError), faultOf(openError));
   }
   std::vector<uint8_t> data;
   constexpr size_t kChunk = 64 * 1024;
   data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
     size_t have = data.size();
-    if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, ErrorKind::limitExceeded);
+    if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
     data.resize(have + kChunk);
     size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
     data.resize(have + got);
     if (got < kChunk) {
-      if (std::ferror(f.get())) return readFailure("read", path, std::strerror(errno));
+      if (std::ferror(f.get())) {
+        const int readError = errno;
+        return readFailure("read", path, std::strerror(readError), faultOf(readError));
+      }
       if (std::feof(f.get())) break;
     }
   }
-  if (data.size() > kMaxInputBytes) return readFailure("read", path, kTooLarge, ErrorKind::limitExceeded);
+  if (data.size() > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
   return data;
 }
 

@@ -34,7 +34,8 @@ std::vector<CliCase> cases() {
       {"info refuses what cert-pubkey refuses", {"cert-info", "-f", "tests/fixtures/certs/sm2-trailing-newline.der"}, 1,
        "错误: 解析证书失败: x509: trailing data\n"},
       {"info of a missing file", {"cert-info", "-f", "no-such.cer"}, 1,
-       "错误: 解析证书失败: 读取文件失败: open no-such.cer: No such file or directory\n"},
+       "错误: 找不到文件 no-such.cer：请检查路径和文件名 [解析证书失败: 读取文件失败: open no-such.cer: No such file or "
+       "directory]\n"},
       // cert-verify
       {"verify an SM2 path to its root", {"cert-verify", "-f", kV + "sm2-leaf.pem", "--issuer", kV + "sm2-chain.pem"}, 0,
        "@cert_verify_sm2.out"},
@@ -59,7 +60,7 @@ std::vector<CliCase> cases() {
       {"a plain PKCS#8 key needs no password",
        {"key-match", "-f", kV + "sm2-leaf-key.pem", "--cert", kV + "sm2-leaf.der", "-o", "json"}, 0, ""},
       {"a wrong password", {"key-match", "-f", "cert/890000001.sm2", "-p", "000000", "--cert", "cert/890000001.cer"}, 1,
-       "错误: 解析SM2文件失败: padding: invalid padding byte/length\n"},
+       "错误: 密码错误，或文件已损坏 (已试: 给出的密码)：请检查 -p 给出的密码 [解析SM2文件失败: padding: invalid padding byte/length]\n"},
       {"a file without a private key", {"key-match", "-f", "cert/890000001.cer", "--cert", "cert/890000001.cer"}, 1,
        "错误: 文件中没有私钥: X.509 证书\n"},
   };

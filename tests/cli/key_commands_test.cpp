@@ -16,7 +16,7 @@ const std::string kP12 = "tests/fixtures/pkcs12/";
 class KeyCommands : public testing::TestWithParam<CliCase> {};
 
 std::vector<CliCase> cases() {
-  const std::string noPassword = "（未用 -p 给出密码，且标准输入不是终端，无法询问：请用 -p 指定密码）";
+  const std::string noTerminal = "：标准输入不是终端，无法询问密码，请用 -p 指定";
   return {
       // pfx-info
       {"the sample PFX", {"pfx-info", "-f", "cert/890000001.p12", "-p", "739058"}, 0, "@pfx_info_sample.out"},
@@ -24,9 +24,11 @@ std::vector<CliCase> cases() {
        0, "@pfx_info_chain.out"},
       {"an RSA key named, not printed", {"pfx-info", "-f", kP12 + "rsa.p12", "-p", "tavrik-test"}, 0, "@pfx_info_rsa.out"},
       {"a wrong password, said once", {"pfx-info", "-f", "cert/890000001.p12", "-p", "wrong"}, 1,
-       "错误: 解析PFX文件失败: pkcs12: mac verification failed: wrong password\n"},
+       "错误: 密码错误，或文件已损坏 (已试: 给出的密码)：请检查 -p 给出的密码 [解析PFX文件失败: pkcs12: mac verification failed: "
+       "wrong password]\n"},
       {"no password, and no one to ask", {"pfx-info", "-f", "cert/890000001.p12"}, 1,
-       "错误: 解析PFX文件失败: pkcs12: mac verification failed: wrong password" + noPassword + "\n"},
+       "错误: 密码错误，或文件已损坏 (已试: 无密码、空密码)" + noTerminal +
+           " [解析PFX文件失败: pkcs12: mac verification failed: wrong password]\n"},
       {"a huge MAC iteration count, refused before deriving",
        {"pfx-info", "-f", kP12 + "hostile-mac-iterations.p12", "-p", "tavrik-test"}, 1,
        "错误: 解析PFX文件失败: pkcs12: mac: pbes: iteration count above the limit of 10000000\n"},
@@ -44,7 +46,8 @@ std::vector<CliCase> cases() {
        "识别为: GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)\n错误: 解开数字信封失败: 数字信封: 此签名私钥解不开这个信封：信封是为另一个"
        "密钥封装的，或已损坏\n"},
       {"a container whose default password is wrong", {"show", "-f", "tests/fixtures/sm2/empty-password.sm2"}, 1,
-       "识别为: CFCA SM2 容器 (.sm2)\n错误: 解析SM2文件失败: padding: invalid padding byte/length" + noPassword + "\n"},
+       "识别为: CFCA SM2 容器 (.sm2)\n错误: 密码错误，或文件已损坏 (已试: 默认密码)" + noTerminal +
+           " [解析SM2文件失败: padding: invalid padding byte/length]\n"},
       {"a file of no kind", {"show", "-f", "tests/fixtures/certs/empty.der"}, 1,
        "识别为: 未知\n错误: 无法识别的文件: 不是 .sm2 容器、PKCS#8 私钥、SEC 1 私钥、PKCS#12 文件、证书、公钥或 SM2 数字信封\n"},
       {"a hex scalar with 0x and blanks", {"show", "-k", "0x 00 00 01"}, 0,
@@ -130,7 +133,7 @@ TEST(Export, AFailureWritesNothingToStandardOutput) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(written, "");
-  EXPECT_TRUE(r.err.starts_with("错误: 解析SM2文件失败: ")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("错误: 密码错误，或文件已损坏 (已试: 给出的密码)")) << r.err;
 }
 
 // Salts and IVs are fresh each run.

@@ -89,7 +89,9 @@ def check(args):
     # The values of the text form.
     errors = [line[len('错误: '):] for line in text.splitlines() if line.startswith('错误: ')]
     if errors:
-        if doc.get('error', {}).get('message') != errors[-1]:
+        error = doc.get('error', {})
+        line = error.get('message', '') + (f" [{error['detail']}]" if 'detail' in error else '')
+        if line != errors[-1]:
             fail(args, f'error message {doc.get("error")} vs {errors[-1]!r}')
     elif 'error' in doc:
         fail(args, 'error in JSON only')

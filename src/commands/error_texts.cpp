@@ -1,0 +1,82 @@
+#include "commands/error_texts.h"
+
+#include <string>
+
+#include "display/names.h"
+#include "os/files.h"
+#include "text/quote.h"
+
+namespace {
+
+std::string_view tryName(PasswordTry t) {
+  switch (t) {
+    case PasswordTry::given: return "给出的密码";
+    case PasswordTry::defaultPassword: return "默认密码";
+    case PasswordTry::absent: return "无密码";
+    case PasswordTry::empty: return "空密码";
+    case PasswordTry::typed: return "输入的密码";
+  }
+  return "";
+}
+
+std::string pathShown(const Error& e) { return escapeControlsAndBidi(e.path); }
+
+}  // namespace
+
+Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, NotAsked why) {
+  std::string words = "密码错误，或文件已损坏";
+  if (!tried.empty()) {
+    words += " (已试: ";
+    for (size_t i = 0; i < tried.size(); ++i) {
+      if (i > 0) words += "、";
+      words += tryName(tried[i]);
+    }
+    words += ")";
+  }
+  const bool given = !tried.empty() && tried.front() == PasswordTry::given;
+  const bool typed = !tried.empty() && tried.back() == PasswordTry::typed;
+  if (given) {
+    words += "：请检查 -p 给出的密码";
+  } else if (typed) {
+    words += "：请重新运行并输入正确的密码，或用 -p 指定";
+  } else if (why == NotAsked::endOfInput) {
+    words += "：未输入密码，请重新运行并输入密码，或用 -p 指定";
+  } else {
+    words += "：标准输入不是终端，无法询问密码，请用 -p 指定";
+  }
+  error.summary = std::move(words);
+  return error;
+}
+
+std::string_view commandFor(MaterialKind kind) {
+  switch (kind) {
+    case MaterialKind::sm2Container: return "sm2-info";
+    case MaterialKind::pkcs12: return "pfx-info";
+    case MaterialKind::certificate:
+    case MaterialKind::certificateBundle: return "cert-info";
+    default: return "show";
+  }
+}
+
+Error explainWrongKind(Error error, MaterialKind found, std::string_view wanted) {
+  if (found == MaterialKind::unknown) return error;
+  error.summary = "这是 " + std::string(materialKindName(found)) + "，不是 " + std::string(wanted) + "：请用 " +
+                  std::string(commandFor(found)) + " 查看";
+  return error;
+}
+
+Error explained(Error error) {
+  if (!error.summary.empty()) return error;
+  const std::string path = pathShown(error);
+  switch (error.fileFault) {
+    case FileFault::none: break;
+    case FileFault::notFound: error.summary = "找不到文件 " + path + "：请检查路径和文件名"; break;
+    case FileFault::isDirectory: error.summary = path + " 是文件夹，不是文件：请给出其中某个文件的路径"; break;
+    case FileFault::noPermission: error.summary = "没有读取 " + path + " 的权限"; break;
+    case FileFault::tooLarge:
+      error.summary = path + " 超过 " + std::to_string(kMaxInputBytes >> 20) + " MiB：tavrik 不读这么大的文件";
+      break;
+    case FileFault::other: error.summary = "无法读取文件 " + path; break;
+  }
+  return error;
+}
