@@ -1,6 +1,7 @@
 // Private key files (.key): PKCS#8, plain or password-encrypted, DER or PEM.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/curves.h"
+#include "x509/public_key.h"
 
 enum class PrivateKeyKind {
   SM2,  // an elliptic-curve key on the SM2 curve, under either algorithm OID
@@ -22,15 +24,20 @@ enum class PrivateKeyKind {
   SM9EncryptUser,
 };
 
-// A key of any kind the reader knows; only elliptic-curve keys are kept.
+// A key of any kind the reader knows; only elliptic-curve keys are kept, and
+// of the others the public key where the private key gives it (to tell
+// whether a certificate is the key's: keys/key_certificate.h).
 struct PrivateKey {
   PrivateKeyKind kind;
   std::optional<ECPrivateKey> ec;  // set for SM2 and EC
   int modulusBits = 0;             // RSA: the modulus' size
+  std::optional<RSAPublicKey> rsa = std::nullopt;  // RSA: the modulus and public exponent of its PKCS#1 fields
+  std::optional<std::array<uint8_t, 32>> curve25519 = std::nullopt;  // Ed25519, X25519: derived from the private key
 };
 
 struct RSAPrivateKeyFacts {
   int modulusBits = 0;
+  RSAPublicKey publicKey;  // n and e as the fields hold them (not checked against the primes)
 };
 
 // An elliptic-curve scalar as a key file holds it, before it is made a key:
@@ -54,7 +61,7 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
 Result<PrivateKey> readPrivateKeyInfo(Bytes der);
 
 // A PKCS#1 RSAPrivateKey: its fields' syntax is checked, its modulus' size
-// kept. Faults are the DER reader's.
+// and its public part kept. Faults are the DER reader's.
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der);
 
 // A SEC 1 ECPrivateKey; the curve is `curveHint` when given, else the key's

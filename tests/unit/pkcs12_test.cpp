@@ -25,6 +25,7 @@
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der_build.h"
+#include "display/scheme_names.h"
 #include "keys/kdf_limits.h"
 #include "test_util.h"
 #include "text/base64.h"
@@ -46,6 +47,14 @@ Bytes readFile(const std::string& path) {
 Bytes fixture(const std::string& name) { return readFile(std::string(TAVRIK_FIXTURES) + "/pkcs12/" + name); }
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 Bytes view(const SecureBytes& s) { return Bytes(s.begin(), s.end()); }
+
+// The names the reports give the schemes read.
+std::string nameOf(const std::optional<PbeScheme>& s) { return s ? pbeSchemeName(*s) : ""; }
+std::vector<std::string> namesOf(const std::vector<PbeScheme>& schemes) {
+  std::vector<std::string> out;
+  for (const auto& s : schemes) out.push_back(pbeSchemeName(s));
+  return out;
+}
 
 // ---- what openssl found in each fixture (expected.tsv) ----
 
@@ -159,11 +168,11 @@ TEST(ReadPkcs12, FilesWrittenByOpenSsl) {
     const std::string name = std::string(c.file) + (c.password ? " with \"" + *c.password + "\"" : " without password");
     auto file = readPkcs12(fixture(c.file), c.password);
     ASSERT_TRUE(file.has_value()) << name << ": " << file.error().message;
-    EXPECT_EQ(file->mac ? file->mac->name : "", c.mac) << name;
+    EXPECT_EQ(file->mac ? macName(*file->mac) : "", c.mac) << name;
     if (file->mac) {
       EXPECT_EQ(file->mac->iterations, 2048u) << name;
     }
-    EXPECT_EQ(file->schemes, c.schemes) << name;
+    EXPECT_EQ(namesOf(file->schemes), c.schemes) << name;
     EXPECT_EQ(file->password, c.form) << name;
     ASSERT_TRUE(expected.contains(c.file)) << name;
     expectAsOpenSsl(name, *file, expected.at(c.file));
@@ -175,12 +184,12 @@ TEST(ReadPkcs12, WhereEachPartAndKeyCameFrom) {
   ASSERT_TRUE(legacy.has_value()) << legacy.error().message;
   ASSERT_EQ(legacy->contents.size(), 2u);
   EXPECT_TRUE(legacy->contents[0].encrypted);
-  EXPECT_EQ(legacy->contents[0].scheme, "PBE-SHA1-RC2-40");
+  EXPECT_EQ(nameOf(legacy->contents[0].scheme), "PBE-SHA1-RC2-40");
   EXPECT_FALSE(legacy->contents[1].encrypted);
   EXPECT_EQ(legacy->contents[1].bags, 1u);
-  EXPECT_EQ(legacy->certificates[0].scheme, "PBE-SHA1-RC2-40");
+  EXPECT_EQ(nameOf(legacy->certificates[0].scheme), "PBE-SHA1-RC2-40");
   EXPECT_TRUE(legacy->keys[0].shrouded);
-  EXPECT_EQ(legacy->keys[0].scheme, "PBE-SHA1-3DES");
+  EXPECT_EQ(nameOf(legacy->keys[0].scheme), "PBE-SHA1-3DES");
   EXPECT_EQ(legacy->mac->oid, oids::kSha1);
   EXPECT_FALSE(legacy->mac->pbmac1);
 
@@ -189,9 +198,9 @@ TEST(ReadPkcs12, WhereEachPartAndKeyCameFrom) {
   EXPECT_FALSE(plain->mac.has_value());
   ASSERT_EQ(plain->keys.size(), 1u);
   EXPECT_FALSE(plain->keys[0].shrouded);
-  EXPECT_EQ(plain->keys[0].scheme, "");
+  EXPECT_EQ(nameOf(plain->keys[0].scheme), "");
   EXPECT_EQ(plain->keys[0].key.kind, PrivateKeyKind::SM2);
-  EXPECT_EQ(plain->certificates[0].scheme, "");
+  EXPECT_EQ(nameOf(plain->certificates[0].scheme), "");
 
   auto chain = readPkcs12(fixture("chain.p12"), std::string(kPassword));
   ASSERT_TRUE(chain.has_value()) << chain.error().message;
@@ -461,16 +470,16 @@ TEST(ReadPkcs12, TheBuiltFileReads) {
   EXPECT_EQ(key.friendlyName, "密钥 \U0001F511");  // a BMPString with a surrogate pair
   EXPECT_EQ(key.localKeyId, unhex("0a0b"));
   EXPECT_FALSE(key.shrouded);
-  EXPECT_EQ(key.scheme, "");
+  EXPECT_EQ(nameOf(key.scheme), "");
   // No certificate has its local key id: the one with its public key is taken.
   EXPECT_EQ(key.certificate, 1u);
   EXPECT_EQ(key.match, Pkcs12KeyMatch::publicKey);
   EXPECT_EQ(file->certificates[0].friendlyName, "first");  // unknown attributes skipped, the first name kept
-  EXPECT_EQ(file->certificates[0].scheme, "");
-  EXPECT_EQ(file->certificates[1].scheme, "PBE-SHA1-3DES");
-  EXPECT_EQ(file->mac->name, "HMAC-SHA256");
+  EXPECT_EQ(nameOf(file->certificates[0].scheme), "");
+  EXPECT_EQ(nameOf(file->certificates[1].scheme), "PBE-SHA1-3DES");
+  EXPECT_EQ(macName(*file->mac), "HMAC-SHA256");
   EXPECT_EQ(file->mac->iterations, 2u);
-  EXPECT_EQ(file->schemes, std::vector<std::string>{"PBE-SHA1-3DES"});
+  EXPECT_EQ(namesOf(file->schemes), std::vector<std::string>{"PBE-SHA1-3DES"});
 }
 
 TEST(ReadPkcs12, KeysCertificatesAndBagsOfEveryKind) {
@@ -491,13 +500,13 @@ TEST(ReadPkcs12, KeysCertificatesAndBagsOfEveryKind) {
       kPw);
   ASSERT_TRUE(file.has_value()) << file.error().message;
   ASSERT_EQ(file->keys.size(), 2u);
-  EXPECT_EQ(file->keys[0].scheme, "PBES2 PBKDF2-HMAC-SM3 SM4-CBC");
+  EXPECT_EQ(nameOf(file->keys[0].scheme), "PBES2 PBKDF2-HMAC-SM3 SM4-CBC");
   EXPECT_TRUE(file->keys[0].shrouded);
   EXPECT_EQ(file->keys[0].match, Pkcs12KeyMatch::localKeyId);
   EXPECT_EQ(file->keys[0].certificate, 0u);
   EXPECT_EQ(file->keys[1].certificate, 0u);
   EXPECT_EQ(file->keys[1].match, Pkcs12KeyMatch::publicKey);
-  EXPECT_EQ(file->schemes, (std::vector<std::string>{"PBES2 PBKDF2-HMAC-SM3 SM4-CBC", "PBE-SHA1-3DES"}));
+  EXPECT_EQ(namesOf(file->schemes), (std::vector<std::string>{"PBES2 PBKDF2-HMAC-SM3 SM4-CBC", "PBE-SHA1-3DES"}));
   EXPECT_EQ(file->certificates.size(), 1u);
   EXPECT_EQ(file->skipped.otherCertificates, 1u);
   EXPECT_EQ(file->skipped.crls, 1u);
@@ -595,7 +604,7 @@ TEST(ReadPkcs12, Pbmac1) {
   };
   auto read = readPkcs12(file(integer(32), oids::kHmacSha512, oids::kHmacSm3), kPw);
   ASSERT_TRUE(read.has_value()) << read.error().message;
-  EXPECT_EQ(read->mac->name, "PBMAC1 PBKDF2-HMAC-SHA512 HMAC-SM3");
+  EXPECT_EQ(macName(*read->mac), "PBMAC1 PBKDF2-HMAC-SHA512 HMAC-SM3");
   EXPECT_EQ(read->mac->iterations, 3u);
   runRows({
       {"PBMAC1 with HMAC-SHA256 throughout", file(integer(32), oids::kHmacSha256, oids::kHmacSha256), ""},
