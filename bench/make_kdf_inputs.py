@@ -25,6 +25,9 @@ whole file in memory:
   pfx-scrypt-64m-ber.p12  in BER (indefinite lengths, OCTET STRINGs in
                           segments, as Java writes): every layer converted
                           to DER, so the copies pass the memory bound
+  pfx-scrypt-cert-58m.p12 in DER without a MAC, a certificate with a 58 MiB
+                          extension in the part before the key's: held as
+                          its DER while the key is derived, decoded after
 
 Prints one line per run, "FILE|LABEL|ESTIMATE ARGUMENTS|COMMAND": the third
 field is what bench/kdf_estimate takes to compute the tool's own estimate
@@ -129,6 +132,28 @@ def pfx(total, ber):
     return build(total - 64 * 1024 + total - len(first))
 
 
+def pfx_with_certificate(extension_length):
+    """A PFX without a MAC: a data part holding one certificate (an SM2 key, an
+    unknown extension of `extension_length` bytes, a placeholder signature),
+    then a data part holding the scrypt key."""
+    def explicit0(body):
+        return der(0xA0, body)
+    name = seq(der(0x31, seq(oid("2.5.4.3"), der(0x0C, b"bench"))))
+    point = bytes.fromhex("04" + "d09a8c0c30eb99dcec8491d752752df19063730bf98f2008fcd7768fbb777f1f"
+                          "10be21c04cc408308188eb2e291c6c3b67a87d7ca0884b545180f12d6b6ab4f4")
+    spki = seq(seq(oid("1.2.840.10045.2.1"), oid("1.2.156.10197.1.301")), der(0x03, b"\0" + point))
+    sm2_sm3 = seq(oid("1.2.156.10197.1.501"))
+    validity = seq(der(0x17, b"200101000000Z"), der(0x17, b"491231000000Z"))
+    extension = seq(oid("1.2.3.4"), octets(b"x" * extension_length))
+    tbs = seq(explicit0(integer(2)), integer(7), sm2_sm3, name, validity, name, spki, der(0xA3, seq(extension)))
+    certificate = seq(tbs, sm2_sm3, der(0x03, b"\0" + bytes(8)))
+    cert_bag = seq(oid("1.2.840.113549.1.12.10.1.3"),
+                   explicit0(seq(oid("1.2.840.113549.1.9.22.1"), explicit0(octets(certificate)))))
+    key_bag = seq(oid("1.2.840.113549.1.12.10.1.2"), explicit0(scrypt(1 << 20, 8, 1, 16)))
+    auth_safe = seq(seq(DATA, explicit0(octets(seq(cert_bag)))), seq(DATA, explicit0(octets(seq(key_bag)))))
+    return seq(integer(3), seq(DATA, explicit0(octets(auth_safe))))
+
+
 def main():
     folder = sys.argv[1]
     scrypt_args = "scrypt 1048576 8 1 16 32"
@@ -170,6 +195,11 @@ def main():
         for command, copies in [("pfx-info", 1 + layers), ("show", 2 + layers)]:
             print(f"{name}|PFX of 64 MiB in {form}, scrypt N = 2^20, r = 8, p = 1, {command}"
                   f"|{scrypt_args} {copies * len(data)}|{command}")
+    data = pfx_with_certificate(58 * MIB)
+    with open(os.path.join(folder, "pfx-scrypt-cert-58m.p12"), "wb") as f:
+        f.write(data)
+    print(f"pfx-scrypt-cert-58m.p12|PFX with a 58 MiB certificate, then scrypt N = 2^20, r = 8, p = 1, pfx-info"
+          f"|{scrypt_args} {len(data)}|pfx-info")
 
 
 if __name__ == "__main__":

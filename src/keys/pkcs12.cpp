@@ -91,13 +91,26 @@ struct Sealed {
   Bytes data;
 };
 
+// A bag as read, its parts views into the buffers of the file: nothing is
+// copied out of it until it is taken.
 struct Bag {
   size_t number = 0;  // in its content, 1-based
   std::string type;
   der::Element value;  // what [0] holds
+  std::optional<Bytes> friendlyName;  // the BMPString's contents, checked
+  std::optional<Bytes> localKeyId;
+  std::optional<Sealed> shrouded;  // a pkcs8ShroudedKeyBag's key
+};
+
+// A certificate checked where its bag was read and decoded again once every
+// part is open: until then only its DER is held (a ParsedCertificate holds
+// several times as much).
+struct PendingCertificate {
+  Bytes der;
+  std::string place;
   std::optional<std::string> friendlyName;
   std::optional<std::vector<uint8_t>> localKeyId;
-  std::optional<Sealed> shrouded;  // a pkcs8ShroudedKeyBag's key
+  std::optional<PbeScheme> scheme;
 };
 
 // One ContentInfo of the authenticated safe.
@@ -131,7 +144,20 @@ class PfxReader {
   }
   // The bytes of the file in memory now: the input, the caller's copies and
   // the reader's own buffers.
-  uint64_t held() const { return input_ + heldElsewhere_ + kept_; }
+  uint64_t held() const { return input_ + heldElsewhere_ + kept_ + taken_; }
+  // A bag's attributes as the findings keep them, counted as held.
+  std::optional<std::string> nameOf(const std::optional<Bytes>& bmp) {
+    if (!bmp) return std::nullopt;
+    auto text = der::decodeString(der::kBmpString, *bmp);  // checked when the bag was read
+    if (!text) return std::nullopt;
+    taken_ += text->size();
+    return std::move(*text);
+  }
+  std::optional<std::vector<uint8_t>> idOf(const std::optional<Bytes>& id) {
+    if (!id) return std::nullopt;
+    taken_ += id->size();
+    return std::vector<uint8_t>(id->begin(), id->end());
+  }
   // How many times each derivation of a part or key may run: twice where a
   // second form is tried after the first fails.
   uint64_t tries() const { return retry_ ? 2 : 1; }
@@ -148,7 +174,9 @@ class PfxReader {
   Result<void> checkMac(Bytes data);
   Result<void> openPart(Part& part);
   Result<void> takeBags(const Part& part, const std::optional<PbeScheme>& partScheme);
-  Result<void> takeCertificate(const Bag& bag, const std::string& place, const std::optional<PbeScheme>& partScheme);
+  Result<void> takeCertificate(const Bag& bag, const std::string& place, const std::optional<PbeScheme>& partScheme,
+                               bool transient);
+  Result<void> decodeCertificates();
   Result<PrivateKey> openKey(const Sealed& sealed, Form form);
   void matchKeys();
   void noteScheme(const PbeScheme& scheme);
@@ -161,6 +189,7 @@ class PfxReader {
 
   // Members that buffers count into come first: they outlive the buffers.
   uint64_t kept_ = 0;
+  uint64_t taken_ = 0;  // what the findings hold so far: names and ids
   uint64_t input_ = 0;
   Passwords passwords_;
   uint64_t heldElsewhere_ = 0;
@@ -170,6 +199,7 @@ class PfxReader {
   Buffers buffers_;  // the PFX's and the authenticated safe's DER, joined ciphertext: kept to the end
   std::optional<PreparedMac> mac_;
   std::vector<Part> parts_;
+  std::vector<PendingCertificate> pending_;
   size_t bags_ = 0;
   Pkcs12File out_;
 };
@@ -222,6 +252,7 @@ Result<Pkcs12File> PfxReader::read(Bytes input) {
   for (Part& part : parts_) {
     if (auto ok = openPart(part); !ok) return std::unexpected(ok.error());
   }
+  if (auto ok = decodeCertificates(); !ok) return std::unexpected(ok.error());
   matchKeys();
   out_.password = current_;
   if (mac_) out_.mac = mac_->info;
@@ -387,12 +418,11 @@ Result<void> PfxReader::readAttributes(Bytes content, const std::string& place, 
     if (id == oids::kFriendlyName && !bag.friendlyName) {
       const der::Element name = values.element(der::kBmpString, badName);
       if (status.failed()) break;
-      auto text = der::decodeString(der::kBmpString, name.content);
-      if (!text) return fail(badName);
-      bag.friendlyName = std::move(*text);
+      if (!der::decodeString(der::kBmpString, name.content)) return fail(badName);
+      bag.friendlyName = name.content;
     } else if (id == oids::kLocalKeyId && !bag.localKeyId) {
       const Bytes keyId = values.octetString(badId);
-      if (status.ok()) bag.localKeyId = std::vector<uint8_t>(keyId.begin(), keyId.end());
+      if (status.ok()) bag.localKeyId = keyId;
     }
   }
   if (status.failed()) return fail(status.message());
@@ -535,6 +565,9 @@ Result<PrivateKey> PfxReader::openKey(const Sealed& sealed, Form form) {
 }
 
 Result<void> PfxReader::takeBags(const Part& part, const std::optional<PbeScheme>& partScheme) {
+  // The part's bags point into its own buffers (its plaintext, its DER), freed
+  // after this: what is kept of them is copied.
+  const bool transient = !part.buffers.empty();
   for (const Bag& bag : part.bags) {
     const std::string place = bagPlace(part.number, bag.number);
     if (bag.type == oids::kKeyBag || bag.type == oids::kPkcs8ShroudedKeyBag) {
@@ -542,8 +575,8 @@ Result<void> PfxReader::takeBags(const Part& part, const std::optional<PbeScheme
                                             : readPrivateKeyInfo(bag.value.encoding);
       if (!key) return fail(placed(place, key.error()));
       Pkcs12Key entry{.key = std::move(*key),
-                      .friendlyName = bag.friendlyName,
-                      .localKeyId = bag.localKeyId,
+                      .friendlyName = nameOf(bag.friendlyName),
+                      .localKeyId = idOf(bag.localKeyId),
                       .shrouded = bag.shrouded.has_value(),
                       .scheme = partScheme,
                       .certificate = std::nullopt,
@@ -555,7 +588,7 @@ Result<void> PfxReader::takeBags(const Part& part, const std::optional<PbeScheme
       }
       out_.keys.push_back(std::move(entry));
     } else if (bag.type == oids::kCertBag) {
-      if (auto ok = takeCertificate(bag, place, partScheme); !ok) return ok;
+      if (auto ok = takeCertificate(bag, place, partScheme, transient); !ok) return ok;
     } else if (bag.type == oids::kCrlBag) {
       ++out_.skipped.crls;
     } else if (bag.type == oids::kSecretBag) {
@@ -568,9 +601,10 @@ Result<void> PfxReader::takeBags(const Part& part, const std::optional<PbeScheme
 }
 
 // CertBag { certId, certValue [0] EXPLICIT }; an X.509 certificate is DER in
-// an OCTET STRING.
+// an OCTET STRING. Its faults are found here, in file order; what is kept
+// until every part is open is its DER (copied when its part's buffers go).
 Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place,
-                                        const std::optional<PbeScheme>& partScheme) {
+                                        const std::optional<PbeScheme>& partScheme, bool transient) {
   der::Status status{std::string(kPrefix) + place + ": malformed cert bag"};
   der::Reader seq = der::Reader(bag.value.encoding, status).enter(der::kSequence);
   const std::string certId = seq.oid();
@@ -583,16 +617,31 @@ Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place
   const Bytes der = value.octetString();
   value.expectEnd();
   if (status.failed()) return fail(status.message());
-  if (out_.certificates.size() == kMaxPkcs12Certificates) {
+  if (pending_.size() == kMaxPkcs12Certificates) {
     return fail("pkcs12: more than " + std::to_string(kMaxPkcs12Certificates) + " certificates",
                 ErrorKind::limitExceeded);
   }
-  auto certificate = decodeCertificate(der);
-  if (!certificate) return fail(placed(place, certificate.error()));
-  out_.certificates.push_back(Pkcs12Certificate{.certificate = std::move(*certificate),
-                                                .friendlyName = bag.friendlyName,
-                                                .localKeyId = bag.localKeyId,
-                                                .scheme = partScheme});
+  if (auto certificate = decodeCertificate(der); !certificate) return fail(placed(place, certificate.error()));
+  const Bytes kept = transient ? keep(buffers_, std::vector<uint8_t>(der.begin(), der.end())) : der;
+  pending_.push_back(PendingCertificate{.der = kept,
+                                        .place = place,
+                                        .friendlyName = nameOf(bag.friendlyName),
+                                        .localKeyId = idOf(bag.localKeyId),
+                                        .scheme = partScheme});
+  return {};
+}
+
+// Every key derived: the certificates decoded again, in file order.
+Result<void> PfxReader::decodeCertificates() {
+  for (PendingCertificate& c : pending_) {
+    auto certificate = decodeCertificate(c.der);
+    if (!certificate) return fail(placed(c.place, certificate.error()));
+    out_.certificates.push_back(Pkcs12Certificate{.certificate = std::move(*certificate),
+                                                  .friendlyName = std::move(c.friendlyName),
+                                                  .localKeyId = std::move(c.localKeyId),
+                                                  .scheme = c.scheme});
+  }
+  pending_.clear();
   return {};
 }
 
