@@ -39,7 +39,9 @@
 // from segments, and the part being opened) count with each derivation's own
 // memory against kMaxDerivationMemory, checked with the work. Layers that are
 // DER already are read in place, not copied; a part's buffers are freed once
-// its bags are taken.
+// its bags are taken. A certificate is checked where its bag is read but
+// decoded for the findings only once every key is derived (meanwhile its DER
+// is held); the names and ids taken count as held.
 #pragma once
 
 #include <cstddef>
