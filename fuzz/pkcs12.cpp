@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/curves.h"
+#include "keys/key_certificate.h"
 #include "export_check.h"
 #include "fuzz_check.h"
 
@@ -23,14 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file.error().message.starts_with("pkcs12: "));
     return 0;
   }
-  // Every key is the point of its scalar, on its curve.
+  // What reads is a PFX by its first fields too (the recogniser's test).
+  FUZZ_CHECK(hasPfxShape(input));
   for (const Pkcs12Key& key : file->keys) {
+    FUZZ_CHECK(!key.shrouded || key.scheme.has_value());
+    // A key's certificate never has another public key than the key's, and
+    // one found by its public key has the key's.
+    FUZZ_CHECK(key.certificate.has_value() == (key.match != Pkcs12KeyMatch::none));
+    if (key.certificate) {
+      FUZZ_CHECK(*key.certificate < file->certificates.size());
+      const KeyCertificateMatch verdict = matchKeyCertificate(key.key, file->certificates[*key.certificate].certificate);
+      FUZZ_CHECK(verdict != KeyCertificateMatch::differs && verdict == key.certificateMatch);
+      FUZZ_CHECK(key.match != Pkcs12KeyMatch::publicKey || verdict == KeyCertificateMatch::matches);
+    }
+    // Every key is the point of its scalar, on its curve.
     if (!key.key.ec) continue;
     const ECPrivateKey& ec = *key.key.ec;
     checkKey(ec);
     FUZZ_CHECK((key.key.kind == PrivateKeyKind::SM2) == (ec.curve() == Curve::SM2));
-    FUZZ_CHECK(!key.shrouded || !key.scheme.empty());
-    if (key.certificate) FUZZ_CHECK(*key.certificate < file->certificates.size());
   }
   // Every certificate decodes again from its DER, to the same DER.
   for (const Pkcs12Certificate& c : file->certificates) {

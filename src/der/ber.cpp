@@ -60,7 +60,9 @@ class Converter {
  public:
   explicit Converter(Bytes in) : in_(in) {}
 
-  Result<std::vector<uint8_t>> run() {
+  // The DER, or nullopt for input that is DER already when `copyDer` is
+  // false.
+  Result<std::optional<std::vector<uint8_t>>> run(bool copyDer) {
     size_t pos = 0;
     uint64_t size = 0;
     bool changed = false;
@@ -69,10 +71,18 @@ class Converter {
     }
     if (!measure(pos, in_.size(), 1, size, changed)) return fail(std::move(fault_));
     if (pos != in_.size()) return fail(asn1Message(EncodingError{Fault::TrailingData}));
+    if (!changed && !copyDer) return std::optional<std::vector<uint8_t>>();
     out_.reserve(size);
     pos = 0;
     write(pos, in_.size());
-    return std::move(out_);
+    return std::optional(std::move(out_));
+  }
+
+  // The header at the start of the input, read alone.
+  std::optional<Header> header() {
+    Header h;
+    if (!readHeader(0, in_.size(), h)) return std::nullopt;
+    return h;
   }
 
  private:
@@ -293,7 +303,19 @@ class Converter {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> berToDer(Bytes input) { return Converter(input).run(); }
+Result<std::vector<uint8_t>> berToDer(Bytes input) {
+  auto der = Converter(input).run(true);
+  if (!der) return std::unexpected(std::move(der.error()));
+  return std::move(**der);
+}
+
+Result<std::optional<std::vector<uint8_t>>> berToDerIfNeeded(Bytes input) { return Converter(input).run(false); }
+
+std::optional<BerHeader> readBerHeader(Bytes input) {
+  const auto h = Converter(input).header();
+  if (!h) return std::nullopt;
+  return BerHeader{h->tag, h->contentStart, h->indefinite, h->length};
+}
 
 std::vector<uint8_t> implicitOctetString(Reader& r, unsigned n, std::string_view field) {
   std::vector<uint8_t> out;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,25 @@ inline constexpr size_t kMaxBerDepth = 32;
 // "asn1: structure error: expected octet string, found <type>" (or "expected
 // bit string") for a segment of a constructed string that is not one.
 Result<std::vector<uint8_t>> berToDer(Bytes input);
+
+// The same conversion without the copy of DER input: the DER when it differs
+// from `input`, nullopt when `input` is DER already (then nothing is
+// allocated but the measuring pass's entries). The faults are berToDer's.
+Result<std::optional<std::vector<uint8_t>>> berToDerIfNeeded(Bytes input);
+
+// The identifier and length octets at the start of `input` as BER writes
+// them (an indefinite length, a length in more octets than it needs), for a
+// look at the first fields of a file without converting it. nullopt when they
+// do not read: a high tag number, the input ending inside them, the reserved
+// length octet 0xff, a length of 2^32 or more, an indefinite length on a
+// primitive element, or a definite length that passes the input's end.
+struct BerHeader {
+  uint8_t tag = 0;
+  size_t headerLength = 0;  // identifier and length octets
+  bool indefinite = false;
+  size_t length = 0;        // the contents' length, when definite
+};
+std::optional<BerHeader> readBerHeader(Bytes input);
 
 // The contents of an OCTET STRING under the IMPLICIT tag [n] as berToDer
 // leaves it (CMS's encryptedContent [0]): the contents of the primitive form

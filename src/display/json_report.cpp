@@ -7,6 +7,7 @@
 #include "display/algorithm_names.h"
 #include "display/certificate_text.h"
 #include "display/names.h"
+#include "display/scheme_names.h"
 #include "text/datetime.h"
 #include "text/hex.h"
 #include "text/ip_address.h"
@@ -509,7 +510,7 @@ void writePkcs12(JsonWriter& json, const Pkcs12Facts& p) {
   json.name("mac");
   if (p.mac) {
     json.beginObject();
-    json.member("name", p.mac->name);
+    json.member("name", macName(*p.mac));
     json.member("oid", p.mac->oid);
     json.member("iterations", static_cast<int64_t>(p.mac->iterations));
     json.member("pbmac1", p.mac->pbmac1);
@@ -517,7 +518,9 @@ void writePkcs12(JsonWriter& json, const Pkcs12Facts& p) {
   } else {
     json.null();
   }
-  writeStrings(json, "schemes", p.schemes);
+  std::vector<std::string> schemes;
+  for (const auto& s : p.schemes) schemes.push_back(pbeSchemeName(s));
+  writeStrings(json, "schemes", schemes);
   json.name("certificates");
   json.beginArray();
   for (const auto& c : p.certificates) {
@@ -540,7 +543,7 @@ void writePkcs12(JsonWriter& json, const Pkcs12Facts& p) {
     else json.null();
     writeNullableString(json, "friendlyName", k.friendlyName);
     writeNullableHex(json, "localKeyId", k.localKeyId);
-    json.member("scheme", k.scheme);
+    json.member("scheme", k.scheme ? pbeSchemeName(*k.scheme) : std::string());
     json.name("certificate");
     if (k.certificate) json.integer(static_cast<int64_t>(*k.certificate));
     else json.null();

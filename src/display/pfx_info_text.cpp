@@ -2,6 +2,7 @@
 #include "display/certificate_text.h"
 #include "display/command_text.h"
 #include "display/names.h"
+#include "display/scheme_names.h"
 #include "text/hex.h"
 #include "text/quote.h"
 
@@ -37,11 +38,11 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
   std::string text;
   if (findings.file) printFileLine(text, *findings.file);
   if (p.mac) {
-    text += "完整性校验 (MAC): " + p.mac->name + "，迭代 " + std::to_string(p.mac->iterations) + " 次，已验证\n";
+    text += "完整性校验 (MAC): " + macName(*p.mac) + "，迭代 " + std::to_string(p.mac->iterations) + " 次，已验证\n";
   } else {
     text += "完整性校验 (MAC): 无 (文件没有 MAC，内容未经校验)\n";
   }
-  for (const auto& s : p.schemes) text += "加密方案: " + s + "\n";
+  for (const auto& s : p.schemes) text += "加密方案: " + pbeSchemeName(s) + "\n";
   if (p.schemes.empty()) text += "加密方案: 无 (内容未加密)\n";
   text += "证书: " + std::to_string(p.certificates.size()) + " 张；私钥: " + std::to_string(p.keys.size()) + " 个\n";
   const Pkcs12Skipped& k = p.skipped;
@@ -62,7 +63,7 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
     text += "\n=== " + label + " ===\n";
     text += "类型: " + keyKindName(key) + (key.ec ? " (" + std::string(curveName(key.ec->publicKey.key.curve)) + ")" : "") + "\n";
     printAttributes(text, key.friendlyName, key.localKeyId, form);
-    text += "保护方案: " + (key.scheme.empty() ? std::string("无 (未加密)") : key.scheme) + "\n";
+    text += "保护方案: " + (key.scheme ? pbeSchemeName(*key.scheme) : std::string("无 (未加密)")) + "\n";
     if (key.certificate) {
       text += "所属证书: 第 " + std::to_string(*key.certificate + 1) + " 张 (" +
               (key.byKey ? "公钥一致" : "按本地密钥标识匹配") + ")\n";

@@ -73,20 +73,10 @@ Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now) {
     key.modulusBits = k.key.modulusBits;
     key.friendlyName = std::move(k.friendlyName);
     key.localKeyId = std::move(k.localKeyId);
-    key.scheme = std::move(k.scheme);
-    if (k.key.ec) {
-      for (size_t i = 0; i < f.certificates.size(); ++i) {
-        const auto* certKey = std::get_if<ECPublicKey>(&f.certificates[i].facts.certificate.publicKey);
-        if (certKey != nullptr && *certKey == k.key.ec->publicKey()) {
-          key.certificate = i;
-          key.byKey = true;
-          break;
-        }
-      }
-      key.ec = privateKeyFacts(*k.key.ec);
-    } else if (k.match == Pkcs12KeyMatch::localKeyId) {
-      key.certificate = k.certificate;
-    }
+    key.scheme = k.scheme;
+    key.certificate = k.certificate;
+    key.byKey = k.certificate && k.certificateMatch == KeyCertificateMatch::matches;
+    if (k.key.ec) key.ec = privateKeyFacts(*k.key.ec);
     f.keys.push_back(std::move(key));
   }
   return f;

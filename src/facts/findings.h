@@ -118,17 +118,16 @@ struct Pkcs12KeyFacts {
   std::optional<PrivateKeyFacts> ec;   // an elliptic-curve key: shown
   std::optional<std::string> friendlyName;
   std::optional<std::vector<uint8_t>> localKeyId;
-  std::string scheme;                  // what sealed it; empty for a plain key bag in plain data
-  // The certificate it belongs to: for an elliptic-curve key the first whose
-  // public key is the key's own; for another key the one its local key id
-  // names.
+  std::optional<PbeScheme> scheme;     // what sealed it; none for a plain key bag in plain data
+  // The certificate it belongs to, as the reader found it (keys/pkcs12.h:
+  // Pkcs12KeyMatch): never one whose public key differs from the key's.
   std::optional<size_t> certificate;
-  bool byKey = false;  // ... found by the key itself (else by local key id)
+  bool byKey = false;  // ... the public keys were compared and agree (else only its local key id ties them)
 };
 
 struct Pkcs12Facts {
   std::optional<Pkcs12Mac> mac;  // absent: the file has no MAC
-  std::vector<std::string> schemes;
+  std::vector<PbeScheme> schemes;
   std::vector<Pkcs12CertificateFacts> certificates;
   std::vector<Pkcs12KeyFacts> keys;
   Pkcs12Skipped skipped;

@@ -90,6 +90,14 @@ Error derivationWorkOverLimit() {
                ErrorKind::limitExceeded};
 }
 
+Error derivationMemoryOverLimit(uint64_t held) {
+  return Error{"pbes: scrypt 内存 128*r*(N+p+2) 加上内存中的输入 " + std::to_string(held) + " 字节，超过上限 " +
+                   std::to_string(kMaxDerivationMemory) + " 字节",
+               ErrorKind::limitExceeded};
+}
+
+bool memoryFits(uint64_t memory, uint64_t held) { return add(memory, held) <= kMaxDerivationMemory; }
+
 bool DerivationBudget::take(uint64_t work) {
   if (work > kMaxDerivationWork - spent_) return false;
   spent_ += work;

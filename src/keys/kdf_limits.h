@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "crypto/digests.h"
+#include "os/files.h"
 
 // Work is counted in units of about one nanosecond of one core of the machine
 // the limits were measured on (x86-64, OpenSSL 3.0; bench/run shows the
@@ -70,6 +71,13 @@ inline constexpr uint64_t kMaxScryptWork = uint64_t{1} << 10;
 inline constexpr uint64_t kMaxDerivationWork = 5'000'000;
 #endif
 
+// All the memory a derivation may hold together with the input it is read
+// from: scrypt's own bound and the largest input file (kMaxInputBytes),
+// whose bytes a reader holds while it derives, in the buffer it read and in
+// any copy of it (a second copy, a BER input's DER). A run of the tool inside
+// it peaks below 1.1 GiB.
+inline constexpr uint64_t kMaxDerivationMemory = kMaxScryptMemory + kMaxInputBytes;
+
 // The estimates of the formula above, saturating at UINT64_MAX. `prf` and `h`
 // are any algorithm their scheme allows.
 uint64_t pbkdf2Work(HashAlgorithm prf, uint64_t iterations, size_t saltLength, size_t keyLength);
@@ -89,6 +97,14 @@ uint64_t scryptMemory(uint64_t n, uint64_t r, uint64_t p);
 Error iterationsOverLimit(int64_t limit);
 // "pbes: key derivation work above the limit of <kMaxDerivationWork> units".
 Error derivationWorkOverLimit();
+// "pbes: scrypt 内存 128*r*(N+p+2) 加上内存中的输入 <held> 字节，超过上限
+// <kMaxDerivationMemory> 字节" (only the newer commands hold copies enough).
+Error derivationMemoryOverLimit(uint64_t held);
+
+// Whether a derivation of `memory` bytes (scryptMemory; 0 for the other
+// KDFs) may run while `held` bytes of input are in memory: their sum within
+// kMaxDerivationMemory.
+bool memoryFits(uint64_t memory, uint64_t held);
 
 // The work of every derivation that one file asks for (a PKCS#12 file holds
 // many: its MAC, each encrypted part, each encrypted key), counted together

@@ -1,5 +1,6 @@
 #include "keys/key_file.h"
 
+#include "crypto/curve25519.h"
 #include "crypto/secure_bytes.h"
 #include "der/algorithm_identifier.h"
 #include "der/oids.h"
@@ -42,13 +43,20 @@ PrivateKeyInfoFields readPkcs8Fields(der::Reader& in) {
 void readSec1AsKeyFile(der::Reader& in) { readSec1Fields(in, Sec1Reading::keyFile); }
 
 // RSAPrivateKey (RFC 8017): version and eight integers, checked for their
-// syntax only; the modulus is kept for its size.
-Bytes readPkcs1Fields(der::Reader& in) {
+// syntax only; the modulus and the public exponent are kept.
+struct Pkcs1Fields {
+  Bytes modulus;
+  Bytes publicExponent;
+};
+
+Pkcs1Fields readPkcs1Fields(der::Reader& in) {
   der::Reader seq = in.enter(der::kSequence);
   seq.int64();
-  const Bytes modulus = seq.integer();
-  for (int i = 0; i < 7; ++i) seq.integer();  // e, d, p, q, dP, dQ, qInv
-  return modulus;
+  Pkcs1Fields f;
+  f.modulus = seq.integer();
+  f.publicExponent = seq.integer();
+  for (int i = 0; i < 6; ++i) seq.integer();  // d, p, q, dP, dQ, qInv
+  return f;
 }
 
 template <class Read>
@@ -86,13 +94,16 @@ Result<PrivateKey> readSm9Key(const PrivateKeyInfoFields& f) {
   return status.result(std::move(key));
 }
 
-// RFC 8410 CurvePrivateKey: an OCTET STRING of 32 bytes.
+// RFC 8410 CurvePrivateKey: an OCTET STRING of 32 bytes; its public key is
+// derived.
 Result<PrivateKey> readCurve25519Key(const PrivateKeyInfoFields& f, PrivateKeyKind kind, std::string_view name) {
   der::Status status;
   const Bytes k = der::Reader(f.privateKey, status).octetString();
   if (status.failed()) return fail("x509: failed to parse " + std::string(name) + " private key: " + status.message());
   if (k.size() != 32) return fail("x509: invalid " + std::string(name) + " private key length: " + std::to_string(k.size()));
-  return PrivateKey{kind, std::nullopt};
+  PrivateKey key{kind, std::nullopt};
+  key.curve25519 = curve25519PublicKey(kind == PrivateKeyKind::Ed25519 ? Curve25519Kind::ed25519 : Curve25519Kind::x25519, k);
+  return key;
 }
 
 // What a PrivateKeyInfo holds before its scalar is made a key: the scalar
@@ -103,6 +114,8 @@ struct InfoContents {
   std::optional<ECScalar> scalar;
   std::string_view ecPrefix;
   int modulusBits = 0;
+  std::optional<RSAPublicKey> rsa = std::nullopt;
+  std::optional<std::array<uint8_t, 32>> curve25519 = std::nullopt;
   bool sm2SignOid = false;
 };
 
@@ -115,7 +128,7 @@ Result<InfoContents> readEcKey(const PrivateKeyInfoFields& f) {
   if (!ec) return std::unexpected(wrap(prefix, ec.error()));
   const bool onSm2 = ec->curve == Curve::SM2;
   if (sm2Oid && !onSm2) return fail("x509: unsupported SM2 curve");
-  return InfoContents{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec), prefix, 0, sm2SignOid};
+  return InfoContents{onSm2 ? PrivateKeyKind::SM2 : PrivateKeyKind::EC, std::move(*ec), prefix, 0, std::nullopt, std::nullopt, sm2SignOid};
 }
 
 // Which OIDs name an SM2 key: the two key OIDs, and for the newer commands
@@ -134,13 +147,13 @@ Result<InfoContents> readInfo(Bytes der, Sm2Oids sm2Oids) {
   }
   const auto other = [](Result<PrivateKey> key) -> Result<InfoContents> {
     if (!key) return std::unexpected(std::move(key.error()));
-    return InfoContents{key->kind, std::nullopt, {}, key->modulusBits};
+    return InfoContents{key->kind, std::nullopt, {}, key->modulusBits, std::nullopt, key->curve25519};
   };
   if (algorithm == oids::kSm9 || algorithm == oids::kSm9Sign || algorithm == oids::kSm9Encrypt) return other(readSm9Key(f));
   if (algorithm == oids::kRsaEncryption) {
     auto rsa = readPKCS1PrivateKey(f.privateKey);
     if (!rsa) return fail(wrap("x509: failed to parse RSA private key embedded in PKCS#8", rsa.error()));
-    return InfoContents{PrivateKeyKind::RSA, std::nullopt, {}, rsa->modulusBits};
+    return InfoContents{PrivateKeyKind::RSA, std::nullopt, {}, rsa->modulusBits, std::move(rsa->publicKey), std::nullopt};
   }
   if (algorithm == oids::kEd25519) return other(readCurve25519Key(f, PrivateKeyKind::Ed25519, "Ed25519"));
   if (algorithm == oids::kX25519) return other(readCurve25519Key(f, PrivateKeyKind::X25519, "X25519"));
@@ -221,15 +234,17 @@ Result<ECPrivateKey> readECPrivateKey(Bytes der, const std::optional<std::string
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der) {
   der::Status status;
   der::Reader in(der, status);
-  const Bytes modulus = readPkcs1Fields(in);
+  const Pkcs1Fields f = readPkcs1Fields(in);
   if (status.failed()) return fail(status.message());
-  return RSAPrivateKeyFacts{BigInt::fromSigned(modulus).bitLength()};
+  BigInt n = BigInt::fromSigned(f.modulus);
+  const int bits = n.bitLength();
+  return RSAPrivateKeyFacts{bits, RSAPublicKey{std::move(n), BigInt::fromSigned(f.publicExponent)}};
 }
 
 Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
   auto read = readInfo(der, Sm2Oids::withSignatureScheme);
   if (!read) return std::unexpected(std::move(read.error()));
-  PrivateKey key{read->kind, std::nullopt, read->modulusBits, read->sm2SignOid};
+  PrivateKey key{read->kind, std::nullopt, read->modulusBits, std::move(read->rsa), read->curve25519, read->sm2SignOid};
   if (read->scalar) {
     auto ec = privateKeyFromScalar(read->scalar->curve, std::move(read->scalar->d));
     if (!ec) return fail(wrap(read->ecPrefix, Error{std::string(kInvalidScalar)}));

@@ -1,6 +1,7 @@
 // Private key files (.key): PKCS#8, plain or password-encrypted, DER or PEM.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "base/error.h"
 #include "crypto/curves.h"
 #include "der/reader.h"
+#include "x509/public_key.h"
 
 enum class PrivateKeyKind {
   SM2,  // an elliptic-curve key on the SM2 curve, under either algorithm OID
@@ -23,16 +25,21 @@ enum class PrivateKeyKind {
   SM9EncryptUser,
 };
 
-// A key of any kind the reader knows; only elliptic-curve keys are kept.
+// A key of any kind the reader knows; only elliptic-curve keys are kept, and
+// of the others the public key where the private key gives it (to tell
+// whether a certificate is the key's: keys/key_certificate.h).
 struct PrivateKey {
   PrivateKeyKind kind;
   std::optional<ECPrivateKey> ec;  // set for SM2 and EC
   int modulusBits = 0;             // RSA: the modulus' size
-  bool sm2SignOid = false;         // an SM2 key labelled with the signature scheme's OID (kSm2Sign)
+  std::optional<RSAPublicKey> rsa = std::nullopt;  // RSA: the modulus and public exponent of its PKCS#1 fields
+  std::optional<std::array<uint8_t, 32>> curve25519 = std::nullopt;  // Ed25519, X25519: derived from the private key
+  bool sm2SignOid = false;  // an SM2 key labelled with the signature scheme's OID (kSm2Sign)
 };
 
 struct RSAPrivateKeyFacts {
   int modulusBits = 0;
+  RSAPublicKey publicKey;  // n and e as the fields hold them (not checked against the primes)
 };
 
 // An elliptic-curve scalar as a key file holds it, before it is made a key:
@@ -58,7 +65,7 @@ Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::strin
 Result<PrivateKey> readPrivateKeyInfo(Bytes der);
 
 // A PKCS#1 RSAPrivateKey: its fields' syntax is checked, its modulus' size
-// kept. Faults are the DER reader's.
+// and its public part kept. Faults are the DER reader's.
 Result<RSAPrivateKeyFacts> readPKCS1PrivateKey(Bytes der);
 
 // ECPrivateKey (SEC 1 C.4): version, the scalar, [0] the curve, [1] the

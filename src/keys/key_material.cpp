@@ -19,12 +19,19 @@ Result<PrivateKey> ecKeyOf(Result<PrivateKey> key) {
   return key;
 }
 
-Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, const std::string& password) {
+Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, const std::string& password, uint64_t heldElsewhere) {
   if (kind == MaterialKind::privateKeyInfo) return ecKeyOf(readPrivateKeyInfo(der));
-  const SecureBytes pass(password.begin(), password.end());
-  auto plain = decryptPrivateKeyInfo(der, pass);
+  auto plain = openEncryptedPrivateKeyInfo(der, password, heldElsewhere);
   if (!plain) return fail(std::move(plain.error()));
   return ecKeyOf(readPrivateKeyInfo(*plain));
+}
+
+// The bytes the recognised file holds besides its first item: the file as
+// read and any other items.
+uint64_t heldBesidesItem(const RecognisedFile& file) {
+  uint64_t held = file.file.size();
+  for (size_t i = 1; i < file.items.size(); ++i) held += file.items[i].size();
+  return held;
 }
 
 std::unexpected<Error> framed(std::string_view words, const Error& cause, ErrorKind format) {
@@ -83,7 +90,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
     }
     case MaterialKind::privateKeyInfo:
     case MaterialKind::encryptedPrivateKeyInfo: {
-      auto key = readKeyFile(file.kind, file.items.front(), text);
+      auto key = readKeyFile(file.kind, file.items.front(), text, heldBesidesItem(file));
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
       m.sm2SignOid = key->sm2SignOid;
       m.keys.push_back(HeldKey{std::move(*key->ec), std::nullopt, std::nullopt});
@@ -96,7 +103,8 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
       return m;
     }
     case MaterialKind::pkcs12: {
-      auto pfx = readPkcs12(file.items.front(), password ? std::optional<std::string>(*password) : std::nullopt);
+      auto pfx = readPkcs12(file.items.front(), password ? std::optional<std::string>(*password) : std::nullopt,
+                            heldBesidesItem(file));
       if (!pfx) return framed("解析PFX文件失败", pfx.error(), ErrorKind::malformedPkcs12);
       takePkcs12(std::move(*pfx), m);
       return m;

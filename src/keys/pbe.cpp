@@ -47,41 +47,41 @@ der::Reader parametersSequence(der::Status& status, const std::optional<der::Ele
   return der::parametersReader(parameters, status).enter(der::kSequence);
 }
 
-// A count below 1 means one iteration.
-uint64_t atLeastOne(int64_t iterations) { return iterations < 1 ? 1 : static_cast<uint64_t>(iterations); }
+// The count a derivation runs: below 1 refused, or taken as one under the
+// rules that say so.
+Result<uint64_t> iterationCount(int64_t count, const PbeRules& rules) {
+  if (count >= 1) return static_cast<uint64_t>(count);
+  if (rules.countBelowOneIsOne) return uint64_t{1};
+  return fail(iterationCountNotPositive(count));
+}
 
 // ---- PBES2 tables ----
 
-using Mode = PreparedPbe::Mode;
+using Mode = PbeScheme::Mode;
+using Kdf = PbeScheme::Kdf;
 
 struct CipherChoice {
   BlockCipher cipher;
   Mode mode;
-  std::string_view name;
 };
 
 std::optional<CipherChoice> lookupCipher(const der::AlgorithmIdentifier& scheme) {
   // The plain SM4 identifier names no mode: parameters (an IV) mean CBC.
   if (scheme.oid == oids::kSm4) {
-    if (scheme.parameters) return CipherChoice{BlockCipher::sm4, Mode::cbc, "SM4-CBC"};
-    return CipherChoice{BlockCipher::sm4, Mode::ecb, "SM4-ECB"};
+    if (scheme.parameters) return CipherChoice{BlockCipher::sm4, Mode::cbc};
+    return CipherChoice{BlockCipher::sm4, Mode::ecb};
   }
   struct Row {
     std::string_view oid;
     CipherChoice choice;
   };
   static constexpr Row kRows[] = {
-      {oids::kAes128Cbc, {BlockCipher::aes128, Mode::cbc, "AES-128-CBC"}},
-      {oids::kAes192Cbc, {BlockCipher::aes192, Mode::cbc, "AES-192-CBC"}},
-      {oids::kAes256Cbc, {BlockCipher::aes256, Mode::cbc, "AES-256-CBC"}},
-      {oids::kAes128Gcm, {BlockCipher::aes128, Mode::gcm, "AES-128-GCM"}},
-      {oids::kAes192Gcm, {BlockCipher::aes192, Mode::gcm, "AES-192-GCM"}},
-      {oids::kAes256Gcm, {BlockCipher::aes256, Mode::gcm, "AES-256-GCM"}},
-      {oids::kDesCbc, {BlockCipher::des, Mode::cbc, "DES-CBC"}},
-      {oids::kDesEde3Cbc, {BlockCipher::desEde3, Mode::cbc, "DES-EDE3-CBC"}},
-      {oids::kSm4Cbc, {BlockCipher::sm4, Mode::cbc, "SM4-CBC"}},
-      {oids::kSm4Gcm, {BlockCipher::sm4, Mode::gcm, "SM4-GCM"}},
-      {oids::kSm4Ecb, {BlockCipher::sm4, Mode::ecb, "SM4-ECB"}},
+      {oids::kAes128Cbc, {BlockCipher::aes128, Mode::cbc}}, {oids::kAes192Cbc, {BlockCipher::aes192, Mode::cbc}},
+      {oids::kAes256Cbc, {BlockCipher::aes256, Mode::cbc}}, {oids::kAes128Gcm, {BlockCipher::aes128, Mode::gcm}},
+      {oids::kAes192Gcm, {BlockCipher::aes192, Mode::gcm}}, {oids::kAes256Gcm, {BlockCipher::aes256, Mode::gcm}},
+      {oids::kDesCbc, {BlockCipher::des, Mode::cbc}},       {oids::kDesEde3Cbc, {BlockCipher::desEde3, Mode::cbc}},
+      {oids::kSm4Cbc, {BlockCipher::sm4, Mode::cbc}},       {oids::kSm4Gcm, {BlockCipher::sm4, Mode::gcm}},
+      {oids::kSm4Ecb, {BlockCipher::sm4, Mode::ecb}},
   };
   for (const auto& row : kRows) {
     if (row.oid == scheme.oid) return row.choice;
@@ -120,27 +120,28 @@ ScryptParams readScryptParams(der::Reader& seq) {
 
 // ---- preparing the derivation ----
 
-Result<void> preparePbkdf2(Pbes2Kdf kdf, const Pbkdf2Params& params, PreparedPbe& out) {
+Result<void> preparePbkdf2(Pbes2Kdf kdf, const Pbkdf2Params& params, const PbeRules& rules, PreparedPbe& out) {
   HashAlgorithm prf = kdf == Pbes2Kdf::pbkdf2Sm ? HashAlgorithm::sm3 : HashAlgorithm::sha1;
   if (params.prf) {
     auto found = hmacHash(*params.prf);
     if (!found) return failWith(kUnknownPrf, ErrorKind::unsupported);
     prf = *found;
   }
+  auto iterations = iterationCount(params.iterations, rules);
+  if (!iterations) return std::unexpected(iterations.error());
   if (params.iterations > kMaxIterations) return fail(iterationsOverLimit(kMaxIterations));
-  const uint64_t iterations = atLeastOne(params.iterations);
-  const uint64_t work = pbkdf2Work(prf, iterations, params.salt.size(), out.keyLength);
+  const uint64_t work = pbkdf2Work(prf, *iterations, params.salt.size(), out.scheme.keyLength);
   if (work > kMaxDerivationWork) return fail(derivationWorkOverLimit());
-  out.kdf = PreparedPbe::Kdf::pbkdf2;
-  out.hash = prf;
+  out.scheme.kdf = Kdf::pbkdf2;
+  out.scheme.hash = prf;
   out.salt = params.salt;
-  out.iterations = iterations;
+  out.iterations = *iterations;
   out.work = work;
   return {};
 }
 
 // RFC 7914's own checks, in their order, then ours.
-Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
+Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength, uint64_t held) {
   const int64_t n = params.n, r = params.r, p = params.p;
   if (n <= 1 || (n & (n - 1)) != 0) return failWith(kScryptBadN);
   // On M = 2^63 - 1; the r·p product is taken modulo 2^64 as unsigned, so
@@ -154,6 +155,7 @@ Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
   // Our own bounds. r·p < 2^30 here.
   const uint64_t un = static_cast<uint64_t>(n), ur = static_cast<uint64_t>(r), up = static_cast<uint64_t>(p);
   if (scryptMemory(un, ur, up) > kMaxScryptMemory) return scryptMemoryOverLimit();
+  if (!memoryFits(scryptMemory(un, ur, up), held)) return fail(derivationMemoryOverLimit(held));
   if (ur * up > kMaxScryptWork || un > kMaxScryptWork / (ur * up)) return scryptWorkOverLimit();
   if (scryptWork(un, ur, up, params.salt.size(), keyLength) > kMaxDerivationWork) {
     return fail(derivationWorkOverLimit());
@@ -161,31 +163,34 @@ Result<void> checkScryptParams(const ScryptParams& params, size_t keyLength) {
   return {};
 }
 
-Result<void> prepareScrypt(const ScryptParams& params, PreparedPbe& out) {
-  if (auto ok = checkScryptParams(params, out.keyLength); !ok) return ok;
-  out.kdf = PreparedPbe::Kdf::scrypt;
+Result<void> prepareScrypt(const ScryptParams& params, const PbeRules& rules, PreparedPbe& out) {
+  if (auto ok = checkScryptParams(params, out.scheme.keyLength, rules.heldBytes); !ok) return ok;
+  out.scheme.kdf = Kdf::scrypt;
   out.salt = params.salt;
   out.n = static_cast<uint64_t>(params.n);
   out.r = static_cast<uint64_t>(params.r);
   out.p = static_cast<uint64_t>(params.p);
-  out.work = scryptWork(out.n, out.r, out.p, params.salt.size(), out.keyLength);
+  out.work = scryptWork(out.n, out.r, out.p, params.salt.size(), out.scheme.keyLength);
+  out.memory = scryptMemory(out.n, out.r, out.p);
   return {};
 }
 
-Result<void> prepareKdf(Pbes2Kdf kdf, const std::optional<der::Element>& parameters, PreparedPbe& out) {
+Result<void> prepareKdf(Pbes2Kdf kdf, const std::optional<der::Element>& parameters, const PbeRules& rules,
+                        PreparedPbe& out) {
   der::Status status{std::string(kBadKdfParams)};
   der::Reader seq = parametersSequence(status, parameters);
   if (kdf == Pbes2Kdf::scrypt) {
     const ScryptParams params = readScryptParams(seq);
     if (status.failed()) return fail(status.message());
-    return prepareScrypt(params, out);
+    return prepareScrypt(params, rules, out);
   }
   const Pbkdf2Params params = readPbkdf2Params(seq);
   if (status.failed()) return fail(status.message());
-  return preparePbkdf2(kdf, params, out);
+  return preparePbkdf2(kdf, params, rules, out);
 }
 
-Result<PreparedPbe> preparePbes2(const der::AlgorithmIdentifier& algorithm, std::string_view owner) {
+Result<PreparedPbe> preparePbes2(const der::AlgorithmIdentifier& algorithm, std::string_view owner,
+                                 const PbeRules& rules) {
   der::Status status{std::string(owner) + ": invalid PBES2 parameters"};
   der::Reader seq = parametersSequence(status, algorithm.parameters);
   const der::AlgorithmIdentifier kdfAlgorithm = der::readAlgorithmIdentifier(seq);
@@ -197,15 +202,12 @@ Result<PreparedPbe> preparePbes2(const der::AlgorithmIdentifier& algorithm, std:
   auto kdf = lookupKdf(kdfAlgorithm.oid);
   if (!kdf) return fail("pbes: unsupported KDF (OID: " + kdfAlgorithm.oid + ")", ErrorKind::unsupported);
   PreparedPbe out;
-  out.family = PbeFamily::pbes2;
-  out.mode = cipher->mode;
-  out.cipher = cipher->cipher;
-  out.keyLength = keyLength(cipher->cipher);
+  out.scheme.family = PbeFamily::pbes2;
+  out.scheme.mode = cipher->mode;
+  out.scheme.cipher = cipher->cipher;
+  out.scheme.keyLength = keyLength(cipher->cipher);
   out.cipherParameters = scheme.parameters;
-  if (auto ok = prepareKdf(*kdf, kdfAlgorithm.parameters, out); !ok) return std::unexpected(ok.error());
-  const std::string kdfName =
-      out.kdf == PreparedPbe::Kdf::scrypt ? "scrypt" : "PBKDF2-HMAC-" + std::string(hashName(out.hash));
-  out.name = "PBES2 " + kdfName + " " + std::string(cipher->name);
+  if (auto ok = prepareKdf(*kdf, kdfAlgorithm.parameters, rules, out); !ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -215,16 +217,12 @@ struct Pbes1Scheme {
   std::string_view oid;
   HashAlgorithm hash;
   BlockCipher cipher;
-  std::string_view name;
 };
 
 constexpr Pbes1Scheme kPbes1Schemes[] = {
-    {oids::kPbeMd2Des, HashAlgorithm::md2, BlockCipher::des, "PBE-MD2-DES"},
-    {oids::kPbeMd2Rc2, HashAlgorithm::md2, BlockCipher::rc2_64, "PBE-MD2-RC2-64"},
-    {oids::kPbeMd5Des, HashAlgorithm::md5, BlockCipher::des, "PBE-MD5-DES"},
-    {oids::kPbeMd5Rc2, HashAlgorithm::md5, BlockCipher::rc2_64, "PBE-MD5-RC2-64"},
-    {oids::kPbeSha1Des, HashAlgorithm::sha1, BlockCipher::des, "PBE-SHA1-DES"},
-    {oids::kPbeSha1Rc2, HashAlgorithm::sha1, BlockCipher::rc2_64, "PBE-SHA1-RC2-64"},
+    {oids::kPbeMd2Des, HashAlgorithm::md2, BlockCipher::des},   {oids::kPbeMd2Rc2, HashAlgorithm::md2, BlockCipher::rc2_64},
+    {oids::kPbeMd5Des, HashAlgorithm::md5, BlockCipher::des},   {oids::kPbeMd5Rc2, HashAlgorithm::md5, BlockCipher::rc2_64},
+    {oids::kPbeSha1Des, HashAlgorithm::sha1, BlockCipher::des}, {oids::kPbeSha1Rc2, HashAlgorithm::sha1, BlockCipher::rc2_64},
 };
 
 // The PKCS#12 schemes: SHA-1 and the cipher; RC4 has no IV.
@@ -233,38 +231,31 @@ struct Pkcs12Scheme {
   Mode mode;
   BlockCipher cipher;  // CBC schemes
   size_t keyLength;
-  std::string_view name;
 };
 
 constexpr Pkcs12Scheme kPkcs12Schemes[] = {
-    {oids::kPbeSha1Rc4_128, Mode::rc4, BlockCipher::aes128, 16, "PBE-SHA1-RC4-128"},
-    {oids::kPbeSha1Rc4_40, Mode::rc4, BlockCipher::aes128, 5, "PBE-SHA1-RC4-40"},
-    {oids::kPbeSha1DesEde3, Mode::cbc, BlockCipher::desEde3, 24, "PBE-SHA1-3DES"},
-    {oids::kPbeSha1DesEde, Mode::cbc, BlockCipher::desEde, 16, "PBE-SHA1-2DES"},
-    {oids::kPbeSha1Rc2_128, Mode::cbc, BlockCipher::rc2_128, 16, "PBE-SHA1-RC2-128"},
-    {oids::kPbeSha1Rc2_40, Mode::cbc, BlockCipher::rc2_40, 5, "PBE-SHA1-RC2-40"},
+    {oids::kPbeSha1Rc4_128, Mode::rc4, BlockCipher::aes128, 16}, {oids::kPbeSha1Rc4_40, Mode::rc4, BlockCipher::aes128, 5},
+    {oids::kPbeSha1DesEde3, Mode::cbc, BlockCipher::desEde3, 24}, {oids::kPbeSha1DesEde, Mode::cbc, BlockCipher::desEde, 16},
+    {oids::kPbeSha1Rc2_128, Mode::cbc, BlockCipher::rc2_128, 16}, {oids::kPbeSha1Rc2_40, Mode::cbc, BlockCipher::rc2_40, 5},
 };
 
 // PBEParameter { salt OCTET STRING, iterationCount INTEGER }; key and IV are
 // the first 16 bytes of the iterated hash of password and salt.
 Result<PreparedPbe> preparePbes1(const Pbes1Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
-                                 size_t passwordLength) {
+                                 size_t passwordLength, const PbeRules& rules) {
   der::Status status;
   der::Reader seq = parametersSequence(status, algorithm.parameters);
   const Bytes salt = seq.octetString();
   const int64_t iterations = seq.int64();
   if (status.failed()) return fail(status.message());
+  auto count = iterationCount(iterations, rules);
+  if (!count) return std::unexpected(count.error());
   const int64_t limit = scheme.hash == HashAlgorithm::md2 ? kMaxMd2Iterations : kMaxIterations;
   if (iterations > limit) return fail(iterationsOverLimit(limit));
   PreparedPbe out;
-  out.family = PbeFamily::pbes1;
-  out.name = std::string(scheme.name);
-  out.kdf = PreparedPbe::Kdf::pbkdf1;
-  out.hash = scheme.hash;
+  out.scheme = {PbeFamily::pbes1, Kdf::pbkdf1, scheme.hash, Mode::cbc, scheme.cipher, 8};
   out.salt = salt;
-  out.iterations = atLeastOne(iterations);
-  out.cipher = scheme.cipher;
-  out.keyLength = 8;
+  out.iterations = *count;
   out.ivLength = 8;
   out.work = pbes1Work(scheme.hash, out.iterations, passwordLength, salt.size());
   if (out.work > kMaxDerivationWork) return fail(derivationWorkOverLimit());
@@ -274,26 +265,23 @@ Result<PreparedPbe> preparePbes1(const Pbes1Scheme& scheme, const der::Algorithm
 // pkcs-12PbeParams { salt OCTET STRING, iterations INTEGER }; the key (ID 1)
 // and the IV (ID 2) come from the PKCS#12 derivation with SHA-1.
 Result<PreparedPbe> preparePkcs12(const Pkcs12Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
-                                  size_t passwordLength, std::string_view owner) {
+                                  size_t passwordLength, std::string_view owner, const PbeRules& rules) {
   der::Status status{std::string(owner) + ": invalid PBE parameters"};
   der::Reader seq = parametersSequence(status, algorithm.parameters);
   const Bytes salt = seq.octetString();
   const int64_t iterations = seq.int64();
   if (status.failed()) return fail(status.message());
+  auto count = iterationCount(iterations, rules);
+  if (!count) return std::unexpected(count.error());
   if (iterations > kMaxIterations) return fail(iterationsOverLimit(kMaxIterations));
   PreparedPbe out;
-  out.family = PbeFamily::pkcs12;
-  out.name = std::string(scheme.name);
-  out.kdf = PreparedPbe::Kdf::pkcs12;
-  out.hash = HashAlgorithm::sha1;
+  out.scheme = {PbeFamily::pkcs12, Kdf::pkcs12, HashAlgorithm::sha1, scheme.mode, scheme.cipher, scheme.keyLength};
   out.salt = salt;
-  out.iterations = atLeastOne(iterations);
-  out.mode = scheme.mode;
-  out.cipher = scheme.cipher;
-  out.keyLength = scheme.keyLength;
+  out.iterations = *count;
   out.ivLength = scheme.mode == Mode::rc4 ? 0 : blockSize(scheme.cipher);
-  const uint64_t keyWork = pkcs12KdfWork(out.hash, out.iterations, passwordLength, salt.size(), out.keyLength);
-  const uint64_t ivWork = pkcs12KdfWork(out.hash, out.iterations, passwordLength, salt.size(), out.ivLength);
+  const HashAlgorithm h = out.scheme.hash;
+  const uint64_t keyWork = pkcs12KdfWork(h, out.iterations, passwordLength, salt.size(), out.scheme.keyLength);
+  const uint64_t ivWork = pkcs12KdfWork(h, out.iterations, passwordLength, salt.size(), out.ivLength);
   out.work = keyWork > UINT64_MAX - ivWork ? UINT64_MAX : keyWork + ivWork;
   if (out.work > kMaxDerivationWork) return fail(derivationWorkOverLimit());
   return out;
@@ -352,36 +340,37 @@ Result<SecureBytes> decryptEcb(BlockCipher cipher, Bytes key, Bytes data) {
 }
 
 Result<SecureBytes> decryptPbes2(const PreparedPbe& s, Bytes data, Bytes password) {
-  const SecureBytes key =
-      s.kdf == PreparedPbe::Kdf::scrypt
-          ? derived(scrypt(password, s.salt, s.n, s.r, s.p, s.keyLength), "scrypt")
-          : derived(pbkdf2(s.hash, password, s.salt, s.iterations, s.keyLength), "pbkdf2");
-  switch (s.mode) {
-    case Mode::cbc: return decryptCbc(s.cipher, s.cipherParameters, key, data);
-    case Mode::gcm: return decryptGcm(s.cipher, s.cipherParameters, key, data);
-    case Mode::ecb: return decryptEcb(s.cipher, key, data);
+  const PbeScheme& c = s.scheme;
+  const SecureBytes key = c.kdf == Kdf::scrypt
+                              ? derived(scrypt(password, s.salt, s.n, s.r, s.p, c.keyLength), "scrypt")
+                              : derived(pbkdf2(c.hash, password, s.salt, s.iterations, c.keyLength), "pbkdf2");
+  switch (c.mode) {
+    case Mode::cbc: return decryptCbc(c.cipher, s.cipherParameters, key, data);
+    case Mode::gcm: return decryptGcm(c.cipher, s.cipherParameters, key, data);
+    case Mode::ecb: return decryptEcb(c.cipher, key, data);
     case Mode::rc4: break;
   }
   return decryptionError();
 }
 
 Result<SecureBytes> decryptPbes1(const PreparedPbe& s, Bytes data, Bytes password) {
-  const SecureBytes t = derived(pbkdf1(s.hash, password, s.salt, s.iterations, 16), "pbkdf1");
-  return decryptCbcUnpadded(s.cipher, Bytes(t.data(), 8), Bytes(t.data() + 8, 8), data);
+  const SecureBytes t = derived(pbkdf1(s.scheme.hash, password, s.salt, s.iterations, 16), "pbkdf1");
+  return decryptCbcUnpadded(s.scheme.cipher, Bytes(t.data(), 8), Bytes(t.data() + 8, 8), data);
 }
 
 Result<SecureBytes> decryptPkcs12(const PreparedPbe& s, Bytes data, Bytes password) {
+  const PbeScheme& c = s.scheme;
   const SecureBytes key =
-      derived(pkcs12Kdf(s.hash, Pkcs12KeyId::key, password, s.salt, s.iterations, s.keyLength), "pkcs12Kdf");
-  if (s.mode == Mode::rc4) {
+      derived(pkcs12Kdf(c.hash, Pkcs12KeyId::key, password, s.salt, s.iterations, c.keyLength), "pkcs12Kdf");
+  if (c.mode == Mode::rc4) {
     auto plain = rc4(key, data);
     if (plain) return std::move(*plain);
     if (plain.error() == CipherFault::unavailable) return failWith(kRc4LegacyMissing, ErrorKind::unsupported);
     return decryptionError();
   }
   const SecureBytes iv =
-      derived(pkcs12Kdf(s.hash, Pkcs12KeyId::iv, password, s.salt, s.iterations, s.ivLength), "pkcs12Kdf");
-  return decryptCbcUnpadded(s.cipher, key, iv, data);
+      derived(pkcs12Kdf(c.hash, Pkcs12KeyId::iv, password, s.salt, s.iterations, s.ivLength), "pkcs12Kdf");
+  return decryptCbcUnpadded(c.cipher, key, iv, data);
 }
 
 }  // namespace
@@ -414,20 +403,8 @@ std::optional<HashAlgorithm> hmacHash(std::string_view oid) {
   return std::nullopt;
 }
 
-std::string_view hashName(HashAlgorithm h) {
-  switch (h) {
-    case HashAlgorithm::md2: return "MD2";
-    case HashAlgorithm::md5: return "MD5";
-    case HashAlgorithm::sha1: return "SHA1";
-    case HashAlgorithm::sha224: return "SHA224";
-    case HashAlgorithm::sha256: return "SHA256";
-    case HashAlgorithm::sha384: return "SHA384";
-    case HashAlgorithm::sha512: return "SHA512";
-    case HashAlgorithm::sha512_224: return "SHA512-224";
-    case HashAlgorithm::sha512_256: return "SHA512-256";
-    case HashAlgorithm::sm3: return "SM3";
-  }
-  return "?";
+Error iterationCountNotPositive(int64_t count) {
+  return Error{"pbes: 迭代次数必须为正数 (" + std::to_string(count) + ")", ErrorKind::malformed};
 }
 
 Pbkdf2Params readPbkdf2Params(der::Reader& seq) {
@@ -440,20 +417,20 @@ Pbkdf2Params readPbkdf2Params(der::Reader& seq) {
 }
 
 Result<PreparedPbe> preparePbe(const der::AlgorithmIdentifier& algorithm, const PbePassword& password,
-                               std::string_view owner) {
-  if (algorithm.oid == oids::kPbes2 || algorithm.oid == oids::kPbes2Sm) return preparePbes2(algorithm, owner);
+                               std::string_view owner, const PbeRules& rules) {
+  if (algorithm.oid == oids::kPbes2 || algorithm.oid == oids::kPbes2Sm) return preparePbes2(algorithm, owner, rules);
   for (const auto& scheme : kPbes1Schemes) {
-    if (scheme.oid == algorithm.oid) return preparePbes1(scheme, algorithm, password.bytes.size());
+    if (scheme.oid == algorithm.oid) return preparePbes1(scheme, algorithm, password.bytes.size(), rules);
   }
   for (const auto& scheme : kPkcs12Schemes) {
-    if (scheme.oid == algorithm.oid) return preparePkcs12(scheme, algorithm, password.pkcs12.size(), owner);
+    if (scheme.oid == algorithm.oid) return preparePkcs12(scheme, algorithm, password.pkcs12.size(), owner, rules);
   }
   return fail(std::string(owner) + ": unsupported encryption scheme (OID: " + algorithm.oid + ")",
               ErrorKind::unsupported);
 }
 
 Result<SecureBytes> pbeDecrypt(const PreparedPbe& scheme, Bytes data, const PbePassword& password) {
-  switch (scheme.family) {
+  switch (scheme.scheme.family) {
     case PbeFamily::pbes2: return decryptPbes2(scheme, data, password.bytes);
     case PbeFamily::pbes1: return decryptPbes1(scheme, data, password.bytes);
     case PbeFamily::pkcs12: return decryptPkcs12(scheme, data, password.pkcs12);

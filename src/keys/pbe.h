@@ -38,9 +38,6 @@ struct PbePassword {
 // The hash of an HMAC by the HMAC's OID (hmacWithSHA1 ... hmacWithSHA512-256,
 // HMAC-SM3): PBKDF2's PRFs and PBMAC1's MACs; nullopt for another OID.
 std::optional<HashAlgorithm> hmacHash(std::string_view oid);
-// "SHA1", "SHA224", "SHA256", "SHA384", "SHA512", "SHA512-224",
-// "SHA512-256", "SM3", "MD5", "MD2".
-std::string_view hashName(HashAlgorithm h);
 
 // PBKDF2-params: salt OCTET STRING, iterationCount INTEGER, keyLength
 // INTEGER OPTIONAL, prf AlgorithmIdentifier OPTIONAL, read from the contents
@@ -53,54 +50,80 @@ struct Pbkdf2Params {
 };
 Pbkdf2Params readPbkdf2Params(der::Reader& seq);
 
+// "pbes: 迭代次数必须为正数 (<count>)": an iteration count below 1, which
+// RFC 8018 and RFC 7292 do not allow (malformed). Only the newer commands
+// refuse it (PbeRules).
+Error iterationCountNotPositive(int64_t count);
+
+// What a scheme is made of. display/ names it from these parts ("PBES2
+// PBKDF2-HMAC-SHA256 AES-256-CBC", "PBES2 scrypt SM4-CBC", "PBE-MD5-DES",
+// "PBE-SHA1-RC2-64", "PBE-SHA1-3DES", "PBE-SHA1-2DES", "PBE-SHA1-RC2-40",
+// "PBE-SHA1-RC2-128", "PBE-SHA1-RC4-40", "PBE-SHA1-RC4-128"): two schemes
+// have one name exactly when their parts are equal. The identifier a scheme
+// came under (RFC 8018's or the SM one) is not a part.
+struct PbeScheme {
+  enum class Kdf { pbkdf2, scrypt, pbkdf1, pkcs12 };
+  enum class Mode { cbc, gcm, ecb, rc4 };
+  PbeFamily family = PbeFamily::pbes2;
+  Kdf kdf = Kdf::pbkdf2;  // PBES2: pbkdf2 or scrypt; PBES1: pbkdf1; PKCS#12: pkcs12
+  HashAlgorithm hash = HashAlgorithm::sha1;  // PBKDF2's PRF, PBES1's and PKCS#12's hash; sha1 for scrypt
+  Mode mode = Mode::cbc;
+  BlockCipher cipher = BlockCipher::aes128;  // aes128 for RC4, which is no block cipher
+  size_t keyLength = 0;                      // the cipher's key length; RC4's: 5 or 16
+  friend bool operator==(const PbeScheme&, const PbeScheme&) = default;
+};
+
 // A scheme read and checked, ready to run. Its views point into the
 // AlgorithmIdentifier's bytes, which must outlive it.
 struct PreparedPbe {
-  PbeFamily family = PbeFamily::pbes2;
-  // For display: "PBES2 PBKDF2-HMAC-SHA256 AES-256-CBC", "PBES2 scrypt
-  // SM4-CBC", "PBE-MD5-DES", "PBE-SHA1-RC2-64", "PBE-SHA1-3DES",
-  // "PBE-SHA1-2DES", "PBE-SHA1-RC2-40", "PBE-SHA1-RC2-128",
-  // "PBE-SHA1-RC4-40", "PBE-SHA1-RC4-128".
-  std::string name;
+  PbeScheme scheme;
   // The estimated work of the derivation (kdf_limits.h), for the password
   // length it was prepared with; within every limit.
   uint64_t work = 0;
+  uint64_t memory = 0;  // what the derivation holds: scryptMemory for scrypt, 0 for the others
 
-  // What pbeDecrypt runs.
-  enum class Kdf { pbkdf2, scrypt, pbkdf1, pkcs12 };
-  enum class Mode { cbc, gcm, ecb, rc4 };
-  Kdf kdf = Kdf::pbkdf2;
-  HashAlgorithm hash = HashAlgorithm::sha1;  // PBKDF2's PRF, PBES1's and PKCS#12's hash
+  // What pbeDecrypt runs besides the scheme's parts.
   Bytes salt;
   uint64_t iterations = 1;
-  uint64_t n = 0, r = 0, p = 0;  // scrypt
-  Mode mode = Mode::cbc;
-  BlockCipher cipher = BlockCipher::aes128;  // not used for RC4
-  size_t keyLength = 0;
-  size_t ivLength = 0;                           // PKCS#12's CBC schemes: 8
+  uint64_t n = 0, r = 0, p = 0;                  // scrypt
+  size_t ivLength = 0;                           // PKCS#12's CBC schemes: the block
   std::optional<der::Element> cipherParameters;  // PBES2's encryption scheme parameters
 };
 
-// Reads and checks the scheme of `algorithm`, deriving nothing; an OID that
-// pbeFamily does not know is "<owner>: unsupported encryption scheme (OID:
-// x)" (unsupported). The password's lengths (the form
+// What a reader asks of a scheme beyond the scheme's own checks.
+struct PbeRules {
+  // An iteration count below 1 (PBKDF2's, PBES1's, a PKCS#12 scheme's) runs
+  // as one iteration, as key-privkey has always read it; otherwise it is
+  // refused (iterationCountNotPositive).
+  bool countBelowOneIsOne = false;
+  // The bytes of input in memory while the derivation runs (the file and
+  // any copies of it), counted with its own memory: memoryFits.
+  uint64_t heldBytes = 0;
+};
+
+// Reads and checks the scheme of `algorithm` under `rules`, deriving
+// nothing; an OID that pbeFamily does not know is "<owner>: unsupported
+// encryption scheme (OID: x)" (unsupported). The password's lengths (the form
 // the scheme takes) enter the work estimate of PBES1 and PKCS#12. Faults, in
-// this order, the first met:
+// this order, the first met (the iteration count is refused, under the rules
+// that refuse it, before its limit is checked):
 //  PBES2: "<owner>: invalid PBES2 parameters", "pbes: unsupported cipher
 //    (OID: x)", "pbes: unsupported KDF (OID: x)", "pbes: invalid KDF
 //    parameters", "pbes/pbkdf2: unsupported hash function", scrypt's
 //    messages ("scrypt: N must be > 1 and a power of 2", "scrypt: parameters
-//    are too large", "scrypt: r and p must be at least 1"), and the limit
-//    messages "pbes: iteration count above the limit of N", "pbes: scrypt
-//    memory 128*r*(N+p+2) above the limit of N bytes", "pbes: scrypt work
-//    N*r*p above the limit of N", "pbes: key derivation work above the limit
-//    of N units";
-//  PBES1: the DER reader's message for its parameters, then the limits;
-//  PKCS#12: "<owner>: invalid PBE parameters", then the limits.
+//    are too large", "scrypt: r and p must be at least 1"), "pbes:
+//    迭代次数必须为正数 (N)", and the limit messages "pbes: iteration count
+//    above the limit of N", "pbes: scrypt memory 128*r*(N+p+2) above the
+//    limit of N bytes", "pbes: scrypt work N*r*p above the limit of N",
+//    "pbes: key derivation work above the limit of N units", and
+//    derivationMemoryOverLimit's;
+//  PBES1: the DER reader's message for its parameters, then the count and
+//    the limits;
+//  PKCS#12: "<owner>: invalid PBE parameters", then the count and the limits.
 // Kinds: malformed, unsupported for an unknown cipher, KDF or PRF, and
 // limitExceeded for the limits (and for scrypt's "too large").
 Result<PreparedPbe> preparePbe(const der::AlgorithmIdentifier& algorithm, const PbePassword& password,
-                               std::string_view owner);
+                               std::string_view owner, const PbeRules& rules);
 
 // Derives the key (and IV) of `scheme` from the password and decrypts `data`;
 // the plaintext is wiped when freed. Faults: "pbes: decryption error, please

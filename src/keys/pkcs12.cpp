@@ -13,6 +13,7 @@
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der/strings.h"
+#include "der/writer.h"
 #include "keys/kdf_limits.h"
 #include "keys/pbe.h"
 #include "os/files.h"
@@ -34,28 +35,37 @@ Error placed(std::string_view where, const Error& cause) {
 std::string contentPlace(size_t content) { return "content " + std::to_string(content); }
 std::string bagPlace(size_t content, size_t bag) { return contentPlace(content) + ", bag " + std::to_string(bag); }
 
-// A buffer that views point into, wiped when freed: decrypted parts hold
-// plain keys.
-struct Buffer {
-  explicit Buffer(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+// A buffer that views point into, wiped when freed (decrypted parts hold
+// plain keys, and so may plain ones), its size counted in the reader's
+// total of bytes held while it lives.
+class Buffer {
+ public:
+  Buffer(std::vector<uint8_t> bytes, uint64_t& held) : bytes_(std::move(bytes)), held_(held) { held_ += size(); }
+  Buffer(SecureBytes bytes, uint64_t& held) : bytes_(std::move(bytes)), held_(held) { held_ += size(); }
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
-  ~Buffer() { secureWipe(bytes.data(), bytes.size()); }
-  std::vector<uint8_t> bytes;
+  ~Buffer() {
+    if (auto* plain = std::get_if<std::vector<uint8_t>>(&bytes_)) secureWipe(plain->data(), plain->size());
+    held_ -= size();
+  }
+  Bytes view() const {
+    return std::visit([](const auto& b) { return Bytes(b.data(), b.size()); }, bytes_);
+  }
+
+ private:
+  size_t size() const { return view().size(); }
+  std::variant<std::vector<uint8_t>, SecureBytes> bytes_;
+  uint64_t& held_;
 };
+
+using Buffers = std::vector<std::unique_ptr<Buffer>>;
 
 // The password in its forms (pkcs12.h tells the rule).
 class Passwords {
  public:
-  explicit Passwords(const std::optional<std::string>& given) {
-    if (given && !given->empty()) {
-      forms_ = {Form::text};
-      utf8_.assign(given->begin(), given->end());
-      bmp_ = pkcs12Password(*given);
-    } else {
-      forms_ = given ? std::vector{Form::empty, Form::absent} : std::vector{Form::absent, Form::empty};
-      bmp_ = pkcs12Password(std::string_view());
-    }
+  explicit Passwords(const std::optional<std::string>& given) : forms_(pkcs12PasswordForms(given)) {
+    if (given) utf8_.assign(given->begin(), given->end());
+    bmp_ = pkcs12Password(given && !given->empty() ? std::string_view(*given) : std::string_view());
   }
 
   // The forms in the order they are tried.
@@ -81,13 +91,26 @@ struct Sealed {
   Bytes data;
 };
 
+// A bag as read, its parts views into the buffers of the file: nothing is
+// copied out of it until it is taken.
 struct Bag {
   size_t number = 0;  // in its content, 1-based
   std::string type;
   der::Element value;  // what [0] holds
+  std::optional<Bytes> friendlyName;  // the BMPString's contents, checked
+  std::optional<Bytes> localKeyId;
+  std::optional<Sealed> shrouded;  // a pkcs8ShroudedKeyBag's key
+};
+
+// A certificate checked where its bag was read and decoded again once every
+// part is open: until then only its DER is held (a ParsedCertificate holds
+// several times as much).
+struct PendingCertificate {
+  Bytes der;
+  std::string place;
   std::optional<std::string> friendlyName;
   std::optional<std::vector<uint8_t>> localKeyId;
-  std::optional<Sealed> shrouded;  // a pkcs8ShroudedKeyBag's key
+  std::optional<PbeScheme> scheme;
 };
 
 // One ContentInfo of the authenticated safe.
@@ -96,30 +119,48 @@ struct Part {
   std::optional<Sealed> sealed;  // encryptedData
   std::vector<Bag> bags;
   size_t bagsRead = 0;
+  Buffers buffers;  // what its bags point into: freed once they are taken
 };
-
-bool sameEcKey(const CertificatePublicKey& certificate, const PrivateKey& key) {
-  const auto* point = std::get_if<ECPublicKey>(&certificate);
-  return point != nullptr && key.ec && *point == key.ec->publicKey();
-}
 
 class PfxReader {
  public:
-  explicit PfxReader(const std::optional<std::string>& password) : passwords_(password) {}
+  PfxReader(const std::optional<std::string>& password, uint64_t heldElsewhere)
+      : passwords_(password), heldElsewhere_(heldElsewhere) {}
 
   Result<Pkcs12File> read(Bytes input);
 
  private:
-  Bytes keep(std::vector<uint8_t> bytes) {
-    buffers_.push_back(std::make_unique<Buffer>(std::move(bytes)));
-    return buffers_.back()->bytes;
+  Bytes keep(Buffers& into, std::vector<uint8_t> bytes) {
+    into.push_back(std::make_unique<Buffer>(std::move(bytes), kept_));
+    return into.back()->view();
   }
-  // The DER of BER `input`, kept; a fault is "pkcs12: <what>: <asn1 message>".
-  Result<Bytes> converted(Bytes input, std::string_view what) {
-    auto der = der::berToDer(input);
+  // The DER of BER `input`: `input` itself when it is DER already, else a
+  // copy kept in `into`; a fault is "pkcs12: <what>: <asn1 message>".
+  Result<Bytes> converted(Bytes input, std::string_view what, Buffers& into) {
+    auto der = der::berToDerIfNeeded(input);
     if (!der) return fail(std::string(kPrefix) + std::string(what) + ": " + der.error().message);
-    return keep(std::move(*der));
+    if (!*der) return input;
+    return keep(into, std::move(**der));
   }
+  // The bytes of the file in memory now: the input, the caller's copies and
+  // the reader's own buffers.
+  uint64_t held() const { return input_ + heldElsewhere_ + kept_ + taken_; }
+  // A bag's attributes as the findings keep them, counted as held.
+  std::optional<std::string> nameOf(const std::optional<Bytes>& bmp) {
+    if (!bmp) return std::nullopt;
+    auto text = der::decodeString(der::kBmpString, *bmp);  // checked when the bag was read
+    if (!text) return std::nullopt;
+    taken_ += text->size();
+    return std::move(*text);
+  }
+  std::optional<std::vector<uint8_t>> idOf(const std::optional<Bytes>& id) {
+    if (!id) return std::nullopt;
+    taken_ += id->size();
+    return std::vector<uint8_t>(id->begin(), id->end());
+  }
+  // How many times each derivation of a part or key may run: twice where a
+  // second form is tried after the first fails.
+  uint64_t tries() const { return retry_ ? 2 : 1; }
 
   Result<void> readAuthenticatedSafe(Bytes der);
   Result<void> readContentInfo(Bytes encoding, Part& part);
@@ -129,33 +170,43 @@ class PfxReader {
   Result<Sealed> prepare(const der::AlgorithmIdentifier& algorithm, Bytes data, const std::string& place);
 
   Result<void> planDerivations();
+  Result<void> fitsMemory(const Sealed& sealed, const std::string& place) const;
   Result<void> checkMac(Bytes data);
   Result<void> openPart(Part& part);
-  Result<void> takeBags(const Part& part, const std::string& partScheme);
-  Result<void> takeCertificate(const Bag& bag, const std::string& place, const std::string& partScheme);
+  Result<void> takeBags(const Part& part, const std::optional<PbeScheme>& partScheme);
+  Result<void> takeCertificate(const Bag& bag, const std::string& place, const std::optional<PbeScheme>& partScheme,
+                               bool transient);
+  Result<void> decodeCertificates();
   Result<PrivateKey> openKey(const Sealed& sealed, Form form);
   void matchKeys();
-  void noteScheme(const std::string& name);
+  void noteScheme(const PbeScheme& scheme);
 
   // Runs `attempt` with the current form and, when the file allows it (no
-  // MAC, an empty or absent password), once more with the other, charging
-  // that second derivation of `work`.
+  // MAC, an empty or absent password), once more with the other; both
+  // derivations were counted beforehand.
   template <class Attempt>
-  auto withForms(Attempt attempt, uint64_t work, const std::string& place) -> decltype(attempt(Form::text));
+  auto withForms(Attempt attempt) -> decltype(attempt(Form::text));
 
+  // Members that buffers count into come first: they outlive the buffers.
+  uint64_t kept_ = 0;
+  uint64_t taken_ = 0;  // what the findings hold so far: names and ids
+  uint64_t input_ = 0;
   Passwords passwords_;
+  uint64_t heldElsewhere_ = 0;
   Form current_ = Form::text;
   bool retry_ = false;
   DerivationBudget budget_;
-  std::vector<std::unique_ptr<Buffer>> buffers_;
+  Buffers buffers_;  // the PFX's and the authenticated safe's DER, joined ciphertext: kept to the end
   std::optional<PreparedMac> mac_;
   std::vector<Part> parts_;
+  std::vector<PendingCertificate> pending_;
   size_t bags_ = 0;
   Pkcs12File out_;
 };
 
 Result<Pkcs12File> PfxReader::read(Bytes input) {
-  auto pfx = converted(input, "malformed PFX");
+  input_ = input.size();
+  auto pfx = converted(input, "malformed PFX", buffers_);
   if (!pfx) return std::unexpected(pfx.error());
 
   // PFX { version INTEGER (3), authSafe ContentInfo, macData MacData OPTIONAL }
@@ -192,7 +243,7 @@ Result<Pkcs12File> PfxReader::read(Bytes input) {
   current_ = passwords_.forms().front();
   retry_ = !mac_ && passwords_.twoForms();
 
-  auto safe = converted(data, "malformed authenticated safe");
+  auto safe = converted(data, "malformed authenticated safe", buffers_);
   if (!safe) return std::unexpected(safe.error());
   if (auto ok = readAuthenticatedSafe(*safe); !ok) return std::unexpected(ok.error());
   if (auto ok = planDerivations(); !ok) return std::unexpected(ok.error());
@@ -201,6 +252,7 @@ Result<Pkcs12File> PfxReader::read(Bytes input) {
   for (Part& part : parts_) {
     if (auto ok = openPart(part); !ok) return std::unexpected(ok.error());
   }
+  if (auto ok = decodeCertificates(); !ok) return std::unexpected(ok.error());
   matchKeys();
   out_.password = current_;
   if (mac_) out_.mac = mac_->info;
@@ -246,7 +298,7 @@ Result<void> PfxReader::readContentInfo(Bytes encoding, Part& part) {
     content.expectEnd();
     seq.expectEnd();
     if (status.failed()) return fail(status.message());
-    auto safeContents = converted(octets, place + ": malformed safe contents");
+    auto safeContents = converted(octets, place + ": malformed safe contents", part.buffers);
     if (!safeContents) return std::unexpected(safeContents.error());
     return readSafeContents(*safeContents, part, 0);
   }
@@ -263,11 +315,20 @@ Result<void> PfxReader::readContentInfo(Bytes encoding, Part& part) {
     der::Reader info = fields.enter(der::kSequence);
     const std::string innerType = info.oid();
     const der::AlgorithmIdentifier algorithm = der::readAlgorithmIdentifier(info);
-    std::vector<uint8_t> ciphertext = der::implicitOctetString(info, 0);
+    // [0] IMPLICIT encryptedContent: read in place when primitive (DER),
+    // joined from its segments otherwise.
+    Bytes ciphertext;
+    std::vector<uint8_t> joined;
+    if (info.peek(der::contextPrimitive(0))) {
+      ciphertext = info.element(der::contextPrimitive(0)).content;
+    } else {
+      joined = der::implicitOctetString(info, 0);
+    }
     info.expectEnd();
     if (encryptedStatus.ok() && innerType != oids::kPkcs7Data) encryptedStatus.refuse(bad);
     if (encryptedStatus.failed()) return fail(encryptedStatus.message());
-    auto sealed = prepare(algorithm, keep(std::move(ciphertext)), place);
+    if (ciphertext.empty()) ciphertext = keep(buffers_, std::move(joined));
+    auto sealed = prepare(algorithm, ciphertext, place);
     if (!sealed) return std::unexpected(sealed.error());
     part.sealed = std::move(*sealed);
     return {};
@@ -357,12 +418,11 @@ Result<void> PfxReader::readAttributes(Bytes content, const std::string& place, 
     if (id == oids::kFriendlyName && !bag.friendlyName) {
       const der::Element name = values.element(der::kBmpString, badName);
       if (status.failed()) break;
-      auto text = der::decodeString(der::kBmpString, name.content);
-      if (!text) return fail(badName);
-      bag.friendlyName = std::move(*text);
+      if (!der::decodeString(der::kBmpString, name.content)) return fail(badName);
+      bag.friendlyName = name.content;
     } else if (id == oids::kLocalKeyId && !bag.localKeyId) {
       const Bytes keyId = values.octetString(badId);
-      if (status.ok()) bag.localKeyId = std::vector<uint8_t>(keyId.begin(), keyId.end());
+      if (status.ok()) bag.localKeyId = keyId;
     }
   }
   if (status.failed()) return fail(status.message());
@@ -374,31 +434,58 @@ Result<Sealed> PfxReader::prepare(const der::AlgorithmIdentifier& algorithm, Byt
     return fail(placed(place, Error{"unsupported encryption scheme (OID: " + algorithm.oid + ")",
                                     ErrorKind::unsupported}));
   }
-  auto scheme = preparePbe(algorithm, passwords_.longest(), "pkcs12");
+  // The memory held is checked with the work, once every part is read.
+  auto scheme = preparePbe(algorithm, passwords_.longest(), "pkcs12", PbeRules{});
   if (!scheme) return fail(placed(place, scheme.error()));
   return Sealed{std::move(*scheme), data};
 }
 
-// Every derivation seen so far, together, before the first one runs.
+Result<void> PfxReader::fitsMemory(const Sealed& sealed, const std::string& place) const {
+  if (memoryFits(sealed.scheme.memory, held())) return {};
+  return fail(placed(place, derivationMemoryOverLimit(held())));
+}
+
+// Every derivation seen so far with all its tries, together, before the
+// first one runs; and the memory each holds with the file. Until a
+// derivation runs the reader holds no more than now: the parts before it
+// are freed, its own plaintext does not exist yet.
 Result<void> PfxReader::planDerivations() {
-  bool within = !mac_ || budget_.take(mac_->work);
+  DerivationBudget once;  // each derivation tried once
+  bool within = true, withinOnce = true;
+  const auto count = [&](uint64_t work, uint64_t times) {
+    withinOnce = withinOnce && once.take(work);
+    for (uint64_t i = 0; i < times; ++i) within = within && budget_.take(work);
+  };
+  if (mac_) count(mac_->work, passwords_.forms().size());
   for (const Part& part : parts_) {
-    within = within && (!part.sealed || budget_.take(part.sealed->scheme.work));
-    for (const Bag& bag : part.bags) within = within && (!bag.shrouded || budget_.take(bag.shrouded->scheme.work));
+    if (part.sealed) count(part.sealed->scheme.work, tries());
+    for (const Bag& bag : part.bags) {
+      if (bag.shrouded) count(bag.shrouded->scheme.work, tries());
+    }
   }
-  if (within) return {};
-  Error over = derivationWorkOverLimit();
-  over.message.insert(0, kPrefix);
-  return fail(std::move(over));
+  if (!within) {
+    Error over = derivationWorkOverLimit();
+    over.message.insert(0, kPrefix);
+    if (withinOnce) over.message += " (无密码与空密码两种形式各计一次)";
+    return fail(std::move(over));
+  }
+  for (const Part& part : parts_) {
+    if (part.sealed) {
+      if (auto ok = fitsMemory(*part.sealed, contentPlace(part.number)); !ok) return ok;
+    }
+    for (const Bag& bag : part.bags) {
+      if (!bag.shrouded) continue;
+      if (auto ok = fitsMemory(*bag.shrouded, bagPlace(part.number, bag.number)); !ok) return ok;
+    }
+  }
+  return {};
 }
 
 Result<void> PfxReader::checkMac(Bytes data) {
   if (!mac_) return {};
-  const auto& forms = passwords_.forms();
-  for (size_t i = 0; i < forms.size(); ++i) {
-    if (i > 0 && !budget_.take(mac_->work)) return fail(placed("mac", derivationWorkOverLimit()));
-    if (verifyMac(*mac_, data, passwords_.in(forms[i]))) {
-      current_ = forms[i];
+  for (const Form form : passwords_.forms()) {
+    if (verifyMac(*mac_, data, passwords_.in(form))) {
+      current_ = form;
       return {};
     }
   }
@@ -406,7 +493,7 @@ Result<void> PfxReader::checkMac(Bytes data) {
 }
 
 template <class Attempt>
-auto PfxReader::withForms(Attempt attempt, uint64_t work, const std::string& place) -> decltype(attempt(Form::text)) {
+auto PfxReader::withForms(Attempt attempt) -> decltype(attempt(Form::text)) {
   auto first = attempt(current_);
   // Only what a wrong form can cause: a failed decryption, or plaintext that
   // does not read.
@@ -414,7 +501,6 @@ auto PfxReader::withForms(Attempt attempt, uint64_t work, const std::string& pla
       (first.error().kind != ErrorKind::decryptionFailed && first.error().kind != ErrorKind::malformed)) {
     return first;
   }
-  if (!budget_.take(work)) return fail(placed(place, derivationWorkOverLimit()));
   const Form other = passwords_.other(current_);
   auto second = attempt(other);
   if (!second) return first;
@@ -424,36 +510,43 @@ auto PfxReader::withForms(Attempt attempt, uint64_t work, const std::string& pla
 
 Result<void> PfxReader::openPart(Part& part) {
   const std::string place = contentPlace(part.number);
-  std::string scheme;
+  std::optional<PbeScheme> scheme;
   if (part.sealed) {
     const size_t bagsBefore = bags_;
-    auto bags = withForms(
-        [&](Form form) -> Result<Part> {
-          bags_ = bagsBefore;
-          auto plain = pbeDecrypt(part.sealed->scheme, part.sealed->data, passwords_.in(form));
-          if (!plain) return fail(placed(place, plain.error()));
-          auto der = converted(Bytes(plain->data(), plain->size()), place + ": malformed safe contents");
-          if (!der) return std::unexpected(der.error());
-          Part opened;
-          opened.number = part.number;
-          if (auto ok = readSafeContents(*der, opened, 0); !ok) return std::unexpected(ok.error());
-          return opened;
-        },
-        part.sealed->scheme.work, place);
-    if (!bags) return std::unexpected(bags.error());
-    part.bags = std::move(bags->bags);
-    part.bagsRead = bags->bagsRead;
-    // The keys met in here are charged now, before any of them is opened.
+    auto opened = withForms([&](Form form) -> Result<Part> {
+      bags_ = bagsBefore;
+      Part p;
+      p.number = part.number;
+      auto plain = pbeDecrypt(part.sealed->scheme, part.sealed->data, passwords_.in(form));
+      if (!plain) return fail(placed(place, plain.error()));
+      p.buffers.push_back(std::make_unique<Buffer>(std::move(*plain), kept_));
+      auto der = converted(p.buffers.back()->view(), place + ": malformed safe contents", p.buffers);
+      if (!der) return std::unexpected(der.error());
+      if (auto ok = readSafeContents(*der, p, 0); !ok) return std::unexpected(ok.error());
+      return p;
+    });
+    if (!opened) return std::unexpected(opened.error());
+    part.bags = std::move(opened->bags);
+    part.bagsRead = opened->bagsRead;
+    part.buffers = std::move(opened->buffers);
+    // The keys met in here are counted now, before any of them is opened.
     for (const Bag& bag : part.bags) {
-      if (bag.shrouded && !budget_.take(bag.shrouded->scheme.work)) {
-        return fail(placed(bagPlace(part.number, bag.number), derivationWorkOverLimit()));
+      if (!bag.shrouded) continue;
+      const std::string at = bagPlace(part.number, bag.number);
+      for (uint64_t i = 0; i < tries(); ++i) {
+        if (!budget_.take(bag.shrouded->scheme.work)) return fail(placed(at, derivationWorkOverLimit()));
       }
+      if (auto ok = fitsMemory(*bag.shrouded, at); !ok) return ok;
     }
-    scheme = part.sealed->scheme.name;
-    noteScheme(scheme);
+    scheme = part.sealed->scheme.scheme;
+    noteScheme(*scheme);
   }
   out_.contents.push_back(Pkcs12Content{.encrypted = part.sealed.has_value(), .scheme = scheme, .bags = part.bagsRead});
-  return takeBags(part, scheme);
+  auto taken = takeBags(part, scheme);
+  // Everything of the part is in the file's findings now.
+  part.bags.clear();
+  part.buffers.clear();
+  return taken;
 }
 
 // The PrivateKeyInfo inside a shrouded key; BER plaintext is converted.
@@ -463,36 +556,39 @@ Result<PrivateKey> PfxReader::openKey(const Sealed& sealed, Form form) {
   const Bytes bytes(plain->data(), plain->size());
   auto key = readPrivateKeyInfo(bytes);
   if (key) return key;
-  if (auto der = der::berToDer(bytes); der && !std::ranges::equal(*der, bytes)) {
-    auto converted = readPrivateKeyInfo(*der);
-    secureWipe(der->data(), der->size());
+  if (auto der = der::berToDerIfNeeded(bytes); der && *der) {
+    auto converted = readPrivateKeyInfo(**der);
+    secureWipe((*der)->data(), (*der)->size());
     if (converted) return converted;
   }
   return key;
 }
 
-Result<void> PfxReader::takeBags(const Part& part, const std::string& partScheme) {
+Result<void> PfxReader::takeBags(const Part& part, const std::optional<PbeScheme>& partScheme) {
+  // The part's bags point into its own buffers (its plaintext, its DER), freed
+  // after this: what is kept of them is copied.
+  const bool transient = !part.buffers.empty();
   for (const Bag& bag : part.bags) {
     const std::string place = bagPlace(part.number, bag.number);
     if (bag.type == oids::kKeyBag || bag.type == oids::kPkcs8ShroudedKeyBag) {
-      Result<PrivateKey> key = bag.shrouded ? withForms([&](Form form) { return openKey(*bag.shrouded, form); },
-                                                        bag.shrouded->scheme.work, place)
+      Result<PrivateKey> key = bag.shrouded ? withForms([&](Form form) { return openKey(*bag.shrouded, form); })
                                             : readPrivateKeyInfo(bag.value.encoding);
       if (!key) return fail(placed(place, key.error()));
       Pkcs12Key entry{.key = std::move(*key),
-                      .friendlyName = bag.friendlyName,
-                      .localKeyId = bag.localKeyId,
+                      .friendlyName = nameOf(bag.friendlyName),
+                      .localKeyId = idOf(bag.localKeyId),
                       .shrouded = bag.shrouded.has_value(),
                       .scheme = partScheme,
                       .certificate = std::nullopt,
-                      .match = Pkcs12KeyMatch::none};
+                      .match = Pkcs12KeyMatch::none,
+                      .certificateMatch = KeyCertificateMatch::cannotTell};
       if (bag.shrouded) {
-        entry.scheme = bag.shrouded->scheme.name;
-        noteScheme(entry.scheme);
+        entry.scheme = bag.shrouded->scheme.scheme;
+        noteScheme(*entry.scheme);
       }
       out_.keys.push_back(std::move(entry));
     } else if (bag.type == oids::kCertBag) {
-      if (auto ok = takeCertificate(bag, place, partScheme); !ok) return ok;
+      if (auto ok = takeCertificate(bag, place, partScheme, transient); !ok) return ok;
     } else if (bag.type == oids::kCrlBag) {
       ++out_.skipped.crls;
     } else if (bag.type == oids::kSecretBag) {
@@ -505,8 +601,10 @@ Result<void> PfxReader::takeBags(const Part& part, const std::string& partScheme
 }
 
 // CertBag { certId, certValue [0] EXPLICIT }; an X.509 certificate is DER in
-// an OCTET STRING.
-Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place, const std::string& partScheme) {
+// an OCTET STRING. Its faults are found here, in file order; what is kept
+// until every part is open is its DER (copied when its part's buffers go).
+Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place,
+                                        const std::optional<PbeScheme>& partScheme, bool transient) {
   der::Status status{std::string(kPrefix) + place + ": malformed cert bag"};
   der::Reader seq = der::Reader(bag.value.encoding, status).enter(der::kSequence);
   const std::string certId = seq.oid();
@@ -519,49 +617,102 @@ Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place
   const Bytes der = value.octetString();
   value.expectEnd();
   if (status.failed()) return fail(status.message());
-  if (out_.certificates.size() == kMaxPkcs12Certificates) {
+  if (pending_.size() == kMaxPkcs12Certificates) {
     return fail("pkcs12: more than " + std::to_string(kMaxPkcs12Certificates) + " certificates",
                 ErrorKind::limitExceeded);
   }
-  auto certificate = decodeCertificate(der);
-  if (!certificate) return fail(placed(place, certificate.error()));
-  out_.certificates.push_back(Pkcs12Certificate{.certificate = std::move(*certificate),
-                                                .friendlyName = bag.friendlyName,
-                                                .localKeyId = bag.localKeyId,
-                                                .scheme = partScheme});
+  if (auto certificate = decodeCertificate(der); !certificate) return fail(placed(place, certificate.error()));
+  const Bytes kept = transient ? keep(buffers_, std::vector<uint8_t>(der.begin(), der.end())) : der;
+  pending_.push_back(PendingCertificate{.der = kept,
+                                        .place = place,
+                                        .friendlyName = nameOf(bag.friendlyName),
+                                        .localKeyId = idOf(bag.localKeyId),
+                                        .scheme = partScheme});
+  return {};
+}
+
+// Every key derived: the certificates decoded again, in file order.
+Result<void> PfxReader::decodeCertificates() {
+  for (PendingCertificate& c : pending_) {
+    auto certificate = decodeCertificate(c.der);
+    if (!certificate) return fail(placed(c.place, certificate.error()));
+    out_.certificates.push_back(Pkcs12Certificate{.certificate = std::move(*certificate),
+                                                  .friendlyName = std::move(c.friendlyName),
+                                                  .localKeyId = std::move(c.localKeyId),
+                                                  .scheme = c.scheme});
+  }
+  pending_.clear();
   return {};
 }
 
 void PfxReader::matchKeys() {
+  const auto& certificates = out_.certificates;
+  std::vector<KeyCertificateMatch> verdicts(certificates.size());
   for (Pkcs12Key& key : out_.keys) {
-    const auto& certificates = out_.certificates;
-    for (size_t i = 0; i < certificates.size() && key.localKeyId; ++i) {
-      if (certificates[i].localKeyId == key.localKeyId) {
-        key.certificate = i;
-        key.match = Pkcs12KeyMatch::localKeyId;
-        break;
+    for (size_t i = 0; i < certificates.size(); ++i) verdicts[i] = matchKeyCertificate(key.key, certificates[i].certificate);
+    const auto tied = [&](size_t i) { return key.localKeyId && certificates[i].localKeyId == key.localKeyId; };
+    const auto first = [&](auto accept) -> std::optional<size_t> {
+      for (size_t i = 0; i < certificates.size(); ++i) {
+        if (accept(i)) return i;
       }
+      return std::nullopt;
+    };
+    using M = KeyCertificateMatch;
+    if (auto i = first([&](size_t j) { return tied(j) && verdicts[j] == M::matches; })) {
+      key.certificate = i;
+      key.match = Pkcs12KeyMatch::localKeyId;
+    } else if (auto k = first([&](size_t j) { return verdicts[j] == M::matches; })) {
+      key.certificate = k;
+      key.match = Pkcs12KeyMatch::publicKey;
+    } else if (auto t = first([&](size_t j) { return tied(j) && verdicts[j] == M::cannotTell; })) {
+      key.certificate = t;
+      key.match = Pkcs12KeyMatch::localKeyId;
     }
-    for (size_t i = 0; i < certificates.size() && !key.certificate; ++i) {
-      if (sameEcKey(certificates[i].certificate.publicKey, key.key)) {
-        key.certificate = i;
-        key.match = Pkcs12KeyMatch::publicKey;
-      }
-    }
+    if (key.certificate) key.certificateMatch = verdicts[*key.certificate];
   }
 }
 
-void PfxReader::noteScheme(const std::string& name) {
-  for (const auto& known : out_.schemes) {
-    if (known == name) return;
-  }
-  out_.schemes.push_back(name);
+void PfxReader::noteScheme(const PbeScheme& scheme) {
+  if (std::ranges::find(out_.schemes, scheme) == out_.schemes.end()) out_.schemes.push_back(scheme);
 }
 
 }  // namespace
 
-Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password) {
-  return PfxReader(password).read(input);
+std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(const std::optional<std::string>& password) {
+  if (password && !password->empty()) return {Form::text};
+  if (password) return {Form::empty, Form::absent};
+  return {Form::absent, Form::empty};
+}
+
+Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password, uint64_t heldElsewhere) {
+  return PfxReader(password, heldElsewhere).read(input);
+}
+
+bool hasPfxShape(Bytes input) {
+  // The next element's header within `rest`, which it must not pass.
+  const auto next = [&](Bytes rest, uint8_t tag) -> std::optional<der::BerHeader> {
+    auto h = der::readBerHeader(rest);
+    if (!h || h->tag != tag) return std::nullopt;
+    return h;
+  };
+  const auto outer = next(input, der::kSequence);
+  if (!outer) return false;
+  Bytes rest = input.subspan(outer->headerLength);
+  const auto version = next(rest, der::kInteger);
+  if (!version || version->indefinite) return false;
+  const Bytes number = rest.subspan(version->headerLength, version->length);
+  rest = rest.subspan(version->headerLength + version->length);
+  const auto authSafe = next(rest, der::kSequence);
+  if (!authSafe) return false;
+  rest = rest.subspan(authSafe->headerLength);
+  const auto type = next(rest, der::kOid);
+  if (!type || type->indefinite) return false;
+  // The OID element on its own, in DER (its length in the shortest form).
+  der::Writer oid;
+  oid.add(der::kOid, rest.subspan(type->headerLength, type->length));
+  der::Status status;
+  const std::string dotted = der::Reader(oid.bytes(), status).oid();
+  return number.size() == 1 && number[0] == 3 && status.ok() && dotted == oids::kPkcs7Data;
 }
 
 Result<Pkcs12File> parsePkcs12File(const std::string& path, const std::optional<std::string>& password) {

@@ -20,17 +20,28 @@
 //  - without a MAC, an encrypted part or key that does not open with the
 //    current form (its decryption fails, or what it holds does not read) is
 //    tried with the other, and a form that opened something is kept first.
-// A non-empty password has one form.
+// A non-empty password has one form (pkcs12PasswordForms).
 //
-// Work: every key derivation of a file (the MAC, each try of it, each
-// encrypted part and key) counts against one budget of kMaxDerivationWork
-// (keys/kdf_limits.h), besides each derivation's own limits. Before the first
-// derivation the reader reads every part it can without decrypting and adds
-// up the derivations it sees (the MAC, every encryptedData, the shrouded keys
-// in plain parts): a file over a limit is refused before any derivation.
-// Derivations met later (keys inside encrypted parts, a second try of a
-// form) are counted as they come. The estimates for an empty or absent
-// password take the longer form (the empty text).
+// Work: every key derivation of a file (each try of the MAC, each encrypted
+// part and key, each with its second form where one may be tried) counts
+// against one budget of kMaxDerivationWork (keys/kdf_limits.h), besides each
+// derivation's own limits. Before the first derivation the reader reads every
+// part it can without decrypting and adds up the derivations it sees with all
+// their tries (the MAC once per form, every encryptedData, the shrouded keys
+// in plain parts): a file over a limit is refused before any derivation, and
+// a file that is not has room for every try. Keys inside encrypted parts,
+// seen only once their part is open, are counted (with their tries) before
+// the first of them is opened. The estimates for an empty or absent password
+// take the longer form (the empty text).
+//
+// Memory: the file's bytes in memory (the input, the copies the caller says
+// it holds, and the reader's own: the DER of BER layers, ciphertext joined
+// from segments, and the part being opened) count with each derivation's own
+// memory against kMaxDerivationMemory, checked with the work. Layers that are
+// DER already are read in place, not copied; a part's buffers are freed once
+// its bags are taken. A certificate is checked where its bag is read but
+// decoded for the findings only once every key is derived (meanwhile its DER
+// is held); the names and ids taken count as held.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +52,9 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "keys/key_certificate.h"
 #include "keys/key_file.h"
+#include "keys/pbe.h"
 #include "keys/pkcs12_mac.h"
 #include "x509/certificate.h"
 
@@ -56,25 +69,40 @@ inline constexpr size_t kMaxSafeContentsNesting = 8;     // safeContentsBags ins
 // given one when nothing told them apart).
 enum class Pkcs12PasswordForm { text, empty, absent };
 
+// The forms of `password` a read tries, in order: a non-empty text alone;
+// for "" the empty text, then the absent password; for nullopt the absent
+// password, then the empty text. A wrongPassword error of readPkcs12 means
+// that the MAC failed under each of them; a decryptionFailed one (a file
+// without a MAC) that the part it names failed under each.
+std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(const std::optional<std::string>& password);
+
 // One ContentInfo of the authenticated safe.
 struct Pkcs12Content {
-  bool encrypted = false;  // encryptedData; else data
-  std::string scheme;      // encryptedData: its scheme's name (keys/pbe.h: PreparedPbe::name)
-  size_t bags = 0;         // the SafeBags read from it, nested ones included
+  bool encrypted = false;             // encryptedData; else data
+  std::optional<PbeScheme> scheme;    // encryptedData: its scheme
+  size_t bags = 0;                    // the SafeBags read from it, nested ones included
 };
 
 struct Pkcs12Certificate {
   ParsedCertificate certificate;
   std::optional<std::string> friendlyName;  // the BMPString as UTF-8
   std::optional<std::vector<uint8_t>> localKeyId;
-  std::string scheme;  // the encryptedData that held it; empty when it was in plain data
+  std::optional<PbeScheme> scheme;  // the encryptedData that held it; none when it was in plain data
 };
 
-// How a key's certificate was found.
+// How a key's certificate was found. The public keys are compared
+// (keys/key_certificate.h) for every certificate; a local key id ties a key
+// to a certificate only where they do not say the keys differ. In order:
+//  - localKeyId: the first certificate with the key's local key id whose
+//    public key is the key's;
+//  - publicKey: else the first whose public key is the key's;
+//  - localKeyId: else the first with the key's local key id whose public key
+//    cannot be compared with the key's (an SM9 key, a certificate key of a
+//    kind not decoded).
 enum class Pkcs12KeyMatch {
   none,
-  localKeyId,  // the first certificate with the key's local key id
-  publicKey,   // else the first whose public key is the key's (elliptic-curve keys)
+  localKeyId,
+  publicKey,
 };
 
 struct Pkcs12Key {
@@ -83,10 +111,13 @@ struct Pkcs12Key {
   std::optional<std::vector<uint8_t>> localKeyId;
   bool shrouded = false;  // a pkcs8ShroudedKeyBag; else a keyBag
   // The scheme that sealed it: the shrouded bag's own, else the
-  // encryptedData's that held it; empty for a keyBag in plain data.
-  std::string scheme;
+  // encryptedData's that held it; none for a keyBag in plain data.
+  std::optional<PbeScheme> scheme;
   std::optional<size_t> certificate;  // index into Pkcs12File::certificates
   Pkcs12KeyMatch match = Pkcs12KeyMatch::none;
+  // The keys compared, for the certificate found: matches, or cannotTell
+  // (never differs); cannotTell when none was found.
+  KeyCertificateMatch certificateMatch = KeyCertificateMatch::cannotTell;
 };
 
 // Bags read but not returned.
@@ -101,9 +132,9 @@ struct Pkcs12File {
   std::optional<Pkcs12Mac> mac;  // present when the file has one: it verified
   Pkcs12PasswordForm password = Pkcs12PasswordForm::text;
   std::vector<Pkcs12Content> contents;
-  // The names of the schemes of the encrypted parts and keys, each once, in
-  // the order first met ("PBES2 PBKDF2-HMAC-SHA256 AES-256-CBC", "PBE-SHA1-3DES").
-  std::vector<std::string> schemes;
+  // The schemes of the encrypted parts and keys, each once, in the order
+  // first met.
+  std::vector<PbeScheme> schemes;
   std::vector<Pkcs12Certificate> certificates;  // in file order
   std::vector<Pkcs12Key> keys;                  // in file order
   Pkcs12Skipped skipped;
@@ -114,7 +145,8 @@ struct Pkcs12File {
 // ContentInfo in the authenticated safe and B that of a bag in it, in the
 // order read with nested ones included, both from 1:
 //  - a wrong password, only where a MAC says so: "pkcs12: mac verification
-//    failed: wrong password" (wrongPassword), once whatever forms were tried;
+//    failed: wrong password" (wrongPassword), once whatever forms were tried
+//    (pkcs12PasswordForms tells which);
 //  - the structure, with the field's words (malformed): "pkcs12: malformed
 //    PFX" (with ": <asn1 message>" when the BER itself is broken), "pkcs12:
 //    malformed version", "pkcs12: invalid version N", "pkcs12: malformed
@@ -138,9 +170,14 @@ struct Pkcs12File {
 //    "pkcs12: content C, bag B: safe contents nested deeper than 8 levels",
 //    one derivation's limit with its place in front ("pkcs12: mac: pbes:
 //    iteration count above the limit of N", "pkcs12: content C: pbes: ...",
-//    "pkcs12: content C, bag B: pbes: ..."), and before any derivation the
-//    file's total "pkcs12: pbes: key derivation work above the limit of N
-//    units";
+//    "pkcs12: content C, bag B: pbes: ...", derivationMemoryOverLimit's
+//    words among them), and before any derivation the file's total "pkcs12:
+//    pbes: key derivation work above the limit of N units", followed by "
+//    (无密码与空密码两种形式各计一次)" when each derivation tried once would
+//    fit;
+//  - an iteration count below 1, with its place in front: "pkcs12: mac:
+//    pbes: 迭代次数必须为正数 (N)", "pkcs12: content C: pbes: ...",
+//    "pkcs12: content C, bag B: pbes: ..." (malformed);
 //  - what the shared readers say, with the place in front: "pkcs12: content
 //    C: pbes: decryption error, please verify the password and try again"
 //    (decryptionFailed; with a verified MAC, a damaged part or one sealed
@@ -148,7 +185,16 @@ struct Pkcs12File {
 //    asn1: ..." for a key that does not read (with readPrivateKeyInfo's
 //    kind), "pkcs12: content C, bag B: x509: ..." for a certificate
 //    (malformedCertificate).
-Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password);
+// `heldElsewhere` is the bytes of other copies of the file the caller holds
+// while it reads (as key_material.cpp does: the file as read beside its DER),
+// counted with `input` against the memory bound.
+Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password, uint64_t heldElsewhere = 0);
+
+// Whether `input` begins as a PFX: SEQUENCE { version INTEGER 3, SEQUENCE {
+// OID data, ... }, ... }, in BER or DER, from the identifiers and lengths of
+// its first fields alone (nothing converted or copied; readPkcs12 reads the
+// rest).
+bool hasPfxShape(Bytes input);
 
 // Reads the file (readInputFile: "读取文件失败: ..." errors), takes its DER
 // from a PEM block, base64 text or the bytes (decodeFile), and reads it with

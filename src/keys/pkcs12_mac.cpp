@@ -35,8 +35,6 @@ std::optional<HashAlgorithm> digestHash(std::string_view oid) {
 
 std::unexpected<Error> macFault(const Error& cause) { return fail(wrap("pkcs12: mac", cause)); }
 
-uint64_t atLeastOne(int64_t n) { return n < 1 ? 1 : static_cast<uint64_t>(n); }
-
 // The fields of MacData as written.
 struct MacFields {
   der::AlgorithmIdentifier algorithm;
@@ -66,15 +64,16 @@ Result<void> preparePbmac1(const der::AlgorithmIdentifier& algorithm, PreparedMa
     if (!found) return macFault(Error{"pbes/pbkdf2: unsupported hash function", ErrorKind::unsupported});
     prf = *found;
   }
-  if (!params.keyLength || *params.keyLength < 1 || *params.keyLength > kMaxPbmac1KeyLength) {
+  if (!params.keyLength || *params.keyLength < kMinPbmac1KeyLength || *params.keyLength > kMaxPbmac1KeyLength) {
     return fail("pkcs12: invalid PBMAC1 key length");
   }
+  if (params.iterations < 1) return macFault(iterationCountNotPositive(params.iterations));
   if (params.iterations > kMaxIterations) return macFault(iterationsOverLimit(kMaxIterations));
   mac.info.pbmac1 = true;
   mac.info.hash = *macHash;
-  mac.info.iterations = atLeastOne(params.iterations);
+  mac.info.prf = prf;
+  mac.info.iterations = static_cast<uint64_t>(params.iterations);
   mac.info.saltLength = params.salt.size();
-  mac.info.name = "PBMAC1 PBKDF2-HMAC-" + std::string(hashName(prf)) + " HMAC-" + std::string(hashName(*macHash));
   mac.salt = params.salt;
   mac.kdfHash = prf;
   mac.keyLength = static_cast<size_t>(*params.keyLength);
@@ -84,11 +83,11 @@ Result<void> preparePbmac1(const der::AlgorithmIdentifier& algorithm, PreparedMa
 
 // The HMAC of RFC 7292 with the DigestInfo's hash.
 Result<void> prepareHmac(const MacFields& f, HashAlgorithm h, const PbePassword& password, PreparedMac& mac) {
+  if (f.iterations < 1) return macFault(iterationCountNotPositive(f.iterations));
   if (f.iterations > kMaxIterations) return macFault(iterationsOverLimit(kMaxIterations));
   mac.info.hash = h;
-  mac.info.iterations = atLeastOne(f.iterations);
+  mac.info.iterations = static_cast<uint64_t>(f.iterations);
   mac.info.saltLength = f.salt.size();
-  mac.info.name = "HMAC-" + std::string(hashName(h));
   mac.salt = f.salt;
   mac.kdfHash = h;
   mac.keyLength = digestLength(h);

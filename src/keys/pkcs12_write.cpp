@@ -1,5 +1,6 @@
 #include "keys/pkcs12_write.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "der/oids.h"
 #include "der/writer.h"
 #include "keys/key_encoding.h"
+#include "text/utf16.h"
 
 namespace {
 
@@ -59,17 +61,50 @@ Der dataContentInfo(Bytes content) {
   return sequence({oid(oids::kPkcs7Data), explicit0(element(der::kOctetString, content))});
 }
 
-// bagAttributes: SET OF Attribute with the one localKeyId, or nothing.
-Der localKeyIdAttributes(const std::optional<Der>& localKeyId) {
-  if (!localKeyId) return {};
-  const Der attribute = sequence({oid(oids::kLocalKeyId), element(der::kSet, element(der::kOctetString, *localKeyId))});
-  return element(der::kSet, attribute);
+// The attributes of a bag: a local key id, a friendly name.
+struct BagAttributes {
+  std::optional<Der> localKeyId;
+  std::optional<std::string> friendlyName;
+};
+
+// The text as a BMPString: big-endian UTF-16.
+Der bmpString(std::string_view utf8) {
+  Der content;
+  for (char16_t unit : utf8ToUtf16(utf8)) {
+    content.push_back(static_cast<uint8_t>(unit >> 8));
+    content.push_back(static_cast<uint8_t>(unit));
+  }
+  return element(der::kBmpString, content);
+}
+
+// bagAttributes: SET OF Attribute { attrId, SET OF value }, in DER's order
+// (by their encodings); nothing without attributes.
+Der bagAttributes(const BagAttributes& a) {
+  std::vector<Der> attributes;
+  if (a.localKeyId) {
+    attributes.push_back(
+        sequence({oid(oids::kLocalKeyId), element(der::kSet, element(der::kOctetString, *a.localKeyId))}));
+  }
+  if (a.friendlyName) {
+    attributes.push_back(sequence({oid(oids::kFriendlyName), element(der::kSet, bmpString(*a.friendlyName))}));
+  }
+  if (attributes.empty()) return {};
+  // DER orders a SET OF by the encodings, octet by octet (a prefix first).
+  std::ranges::sort(attributes, [](const Der& a, const Der& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i] != b[i]) return a[i] < b[i];
+    }
+    return a.size() < b.size();
+  });
+  Der content;
+  for (const Der& attribute : attributes) content.insert(content.end(), attribute.begin(), attribute.end());
+  return element(der::kSet, content);
 }
 
 // SafeBag { certBag, [0] CertBag { x509Certificate, [0] OCTET STRING } }.
-Der certBag(Bytes certificate, const std::optional<Der>& localKeyId) {
+Der certBag(Bytes certificate, const BagAttributes& attributes) {
   const Der bag = sequence({oid(oids::kX509CertificateType), explicit0(element(der::kOctetString, certificate))});
-  return sequence({oid(oids::kCertBag), explicit0(bag), localKeyIdAttributes(localKeyId)});
+  return sequence({oid(oids::kCertBag), explicit0(bag), bagAttributes(attributes)});
 }
 
 // ContentInfo { encryptedData, [0] EncryptedData { 0, EncryptedContentInfo {
@@ -99,18 +134,20 @@ Der macData(Bytes authenticatedSafe, std::string_view password, HashAlgorithm ha
 }  // namespace
 
 std::vector<uint8_t> encodePkcs12(const ECPrivateKey& key, const std::vector<std::vector<uint8_t>>& certificates,
-                                  std::string_view password, const SealOptions& options) {
+                                  std::string_view password, const SealOptions& options,
+                                  const std::optional<std::string>& friendlyName) {
   const bool sm4 = options.scheme == SealScheme::sm4;
   const Pbes2Cipher cipher = sm4 ? Pbes2Cipher::sm4Cbc : Pbes2Cipher::aes256Cbc;
   const Bytes passwordBytes = asBytes(password);
-  std::optional<Der> localKeyId;
-  if (!certificates.empty()) localKeyId = digestOf(HashAlgorithm::sha1, certificates.front());
+  // The key's own attributes, on its bag and on its certificate's.
+  BagAttributes own{std::nullopt, friendlyName};
+  if (!certificates.empty()) own.localKeyId = digestOf(HashAlgorithm::sha1, certificates.front());
 
   Der contentInfos;
   if (!certificates.empty()) {
     Der bags;
     for (size_t i = 0; i < certificates.size(); ++i) {
-      const Der bag = certBag(certificates[i], i == 0 ? localKeyId : std::nullopt);
+      const Der bag = certBag(certificates[i], i == 0 ? own : BagAttributes{});
       bags.insert(bags.end(), bag.begin(), bag.end());
     }
     const Pbes2Sealed sealed =
@@ -119,8 +156,7 @@ std::vector<uint8_t> encodePkcs12(const ECPrivateKey& key, const std::vector<std
   }
   const Der shrouded = encodeEncryptedPrivateKeyInfo(
       pbes2Encrypt(encodePrivateKeyInfo(key), passwordBytes, Pbes2Prf::hmacSha256, cipher, options.iterations));
-  const Der keyBag =
-      sequence({oid(oids::kPkcs8ShroudedKeyBag), explicit0(shrouded), localKeyIdAttributes(localKeyId)});
+  const Der keyBag = sequence({oid(oids::kPkcs8ShroudedKeyBag), explicit0(shrouded), bagAttributes(own)});
   const Der keyContentInfo = dataContentInfo(sequence({keyBag}));
   contentInfos.insert(contentInfos.end(), keyContentInfo.begin(), keyContentInfo.end());
   const Der authenticatedSafe = element(der::kSequence, contentInfos);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,11 @@ inline constexpr size_t kPkcs12MacSaltLength = 8;
 //   a data ContentInfo: the SafeContents of one pkcs8ShroudedKeyBag, the
 //     EncryptedPrivateKeyInfo of encodePrivateKeyInfo(key) under pbes2Encrypt
 // }. The key's bag and the first certificate's bag carry the attribute
-// localKeyId, the SHA-1 of that certificate's DER; no other attributes. The
+// localKeyId, the SHA-1 of that certificate's DER, and with `friendlyName`
+// the attribute friendlyName, that text as a BMPString (as `openssl pkcs12
+// -export -name` writes it; a character beyond the BMP, which OpenSSL does
+// not write, as a UTF-16 surrogate pair, as the reader takes it), each bag's
+// attributes in DER's SET OF order; no other attributes. The
 // MacData holds the HMAC of the AuthenticatedSafe's DER under the key of the
 // PKCS#12 derivation (ID 3) over the password as a BMPString, with a fresh
 // random salt of kPkcs12MacSaltLength bytes and the iteration count (left out
@@ -35,4 +41,5 @@ inline constexpr size_t kPkcs12MacSaltLength = 8;
 // key's. The password must be non-empty and the options pass
 // checkSealOptions (else std::invalid_argument, as pbes2Encrypt).
 std::vector<uint8_t> encodePkcs12(const ECPrivateKey& key, const std::vector<std::vector<uint8_t>>& certificates,
-                                  std::string_view password, const SealOptions& options);
+                                  std::string_view password, const SealOptions& options,
+                                  const std::optional<std::string>& friendlyName = std::nullopt);

@@ -83,7 +83,9 @@ Pbes2Sealed pbes2Encrypt(Bytes plaintext, Bytes password, Pbes2Prf prf, Pbes2Cip
           addUnsigned(kdfParams, iterations);
           kdfParams.addConstructed(der::kSequence, [&](der::Writer& prfId) {
             prfId.addOid(p.oid);
-            prfId.add(der::kNull, {});
+            // RFC 8018 gives the HMAC-SHA PRFs NULL parameters; HMAC-SM3 has
+            // none, and GM readers refuse a NULL there.
+            if (prf != Pbes2Prf::hmacSm3) prfId.add(der::kNull, {});
           });
         });
       });

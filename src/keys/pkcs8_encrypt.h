@@ -43,7 +43,8 @@ struct Pbes2Sealed {
 };
 
 // PBES2 as OpenSSL 3 writes it: PBKDF2-params { a fresh random 16-byte salt,
-// `iterations`, the PRF with NULL parameters } (no key length), the cipher
+// `iterations`, the PRF (HMAC-SHA-256 with NULL parameters, as RFC 8018
+// gives them; HMAC-SM3 without parameters) } (no key length), the cipher
 // with a fresh random 16-byte IV as its OCTET STRING parameter, and the
 // plaintext PKCS#7-padded. The password bytes are taken as given. The caller
 // passes a non-empty password (an empty one is its to refuse) and a count

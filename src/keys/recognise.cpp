@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "der/ber.h"
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der/reader.h"
+#include "keys/pkcs12.h"
 
 namespace {
 
@@ -62,16 +62,9 @@ bool isECPrivateKey(Bytes der) {
   });
 }
 
-// SEQUENCE { version 3, SEQUENCE { OID data, ... }, ... }, in BER as often as DER
-bool isPkcs12(Bytes der) {
-  auto normal = der::berToDer(der);
-  if (!normal) return false;
-  return hasShape(*normal, [](der::Reader& seq) {
-    const int64_t version = seq.int64();
-    const std::string type = seq.enter(der::kSequence).oid();
-    return version == 3 && type == oids::kPkcs7Data;
-  });
-}
+// SEQUENCE { version 3, SEQUENCE { OID data, ... }, ... }, in BER as often as
+// DER: its first fields alone, the file not converted (its reader does that).
+bool isPkcs12(Bytes der) { return hasPfxShape(der); }
 
 // SEQUENCE { tbsCertificate SEQUENCE, AlgorithmIdentifier, BIT STRING }
 bool isCertificate(Bytes der) {

@@ -26,16 +26,7 @@ import base64, hashlib, json, os, re, shutil, subprocess, sys, tempfile
 # the fixes are being made. A listed row that fails is shown as KNOWN FAIL and
 # does not fail the check; a listed row that passes does, so that its entry
 # is deleted here when its fix lands.
-PKCS12_PBE_IN_PKCS8 = ('PKCS#8 sealed with a PKCS#12 PBE scheme: the newer commands are to open it, '
-                       'as they open the same schemes in PKCS#12 bags')
-KNOWN_TO_FAIL = {
-    'gnutls.write.pkcs8-pbe-sha1-3des.p256': PKCS12_PBE_IN_PKCS8,
-    'gnutls.write.pkcs8-pbe-sha1-rc2-40.p256': PKCS12_PBE_IN_PKCS8,
-    'gnutls.write.pkcs8-pbe-sha1-rc4-128.p256': PKCS12_PBE_IN_PKCS8,
-    'java.write.bc-pkcs8-pbe-sha1-3des.sm2': PKCS12_PBE_IN_PKCS8,
-    'encoding.pkcs8-encrypted-sm4.prf': ('export --scheme sm4 writes the HMAC-SM3 PRF of PBKDF2 with NULL parameters; '
-                                         'RFC 8018 gives NULL only to the HMAC-SHA PRFs, so it is to write none'),
-}
+KNOWN_TO_FAIL = {}
 # ---------------------------------------------------------------------------
 
 # Forms a peer does not take at all, with the peer's reason.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,28 @@ struct Case {
   const char* message;  // when it fails ("" when it converts)
 };
 
+// berToDer, and berToDerIfNeeded with it: nothing for DER input, else the
+// same DER or the same fault.
 void check(const Case& c) {
   auto out = der::berToDer(c.input);
+  auto ifNeeded = der::berToDerIfNeeded(c.input);
   if (*c.message == '\0') {
     ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error().message;
     EXPECT_EQ(tohex(*out), tohex(c.output)) << c.name;
+    ASSERT_TRUE(ifNeeded.has_value()) << c.name;
+    if (c.output == c.input) {
+      EXPECT_FALSE(ifNeeded->has_value()) << c.name << ": DER copied";
+    } else {
+      ASSERT_TRUE(ifNeeded->has_value()) << c.name;
+      EXPECT_EQ(tohex(**ifNeeded), tohex(c.output)) << c.name;
+    }
     return;
   }
   ASSERT_FALSE(out.has_value()) << c.name << ": converted to " << tohex(*out);
   EXPECT_EQ(out.error().message, c.message) << c.name;
   EXPECT_EQ(out.error().kind, ErrorKind::malformed) << c.name;
+  ASSERT_FALSE(ifNeeded.has_value()) << c.name;
+  EXPECT_EQ(ifNeeded.error().message, c.message) << c.name;
 }
 
 TEST(BerToDer, ConvertsWhatBerWritersUse) {
@@ -296,6 +309,38 @@ TEST(BerToDer, DamagedInputsFailCleanlyOrGiveDer) {
 }
 
 // encryptedContent [0] IMPLICIT OCTET STRING in both forms berToDer leaves.
+// The first header alone, as BER writes it; nothing after it is read.
+TEST(ReadBerHeader, TheFirstIdentifierAndLength) {
+  const struct {
+    const char* name;
+    Bytes input;
+    std::optional<der::BerHeader> header;
+  } cases[] = {
+      {"short form", unhex("30 03 020103"), der::BerHeader{0x30, 2, false, 3}},
+      {"indefinite, its contents broken", unhex("30 80 ff ff"), der::BerHeader{0x30, 2, true, 0}},
+      {"long form, not minimal", unhex("02 81 01 03"), der::BerHeader{0x02, 3, false, 1}},
+      {"leading zero octets", unhex("04 84 00000002 aabb"), der::BerHeader{0x04, 6, false, 2}},
+      {"definite, its contents not read", unhex("30 02 ffff"), der::BerHeader{0x30, 2, false, 2}},
+      {"empty", {}, std::nullopt},
+      {"identifier alone", unhex("30"), std::nullopt},
+      {"length past the end", unhex("30 05 0201"), std::nullopt},
+      {"length octets cut", unhex("30 82 01"), std::nullopt},
+      {"high tag number", unhex("1f 81 01 00"), std::nullopt},
+      {"reserved length octet", unhex("30 ff"), std::nullopt},
+      {"length of 2^32", unhex("04 85 0100000000"), std::nullopt},
+      {"indefinite primitive", unhex("04 80 00 00"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto h = der::readBerHeader(c.input);
+    ASSERT_EQ(h.has_value(), c.header.has_value()) << c.name;
+    if (!h) continue;
+    EXPECT_EQ(h->tag, c.header->tag) << c.name;
+    EXPECT_EQ(h->headerLength, c.header->headerLength) << c.name;
+    EXPECT_EQ(h->indefinite, c.header->indefinite) << c.name;
+    EXPECT_EQ(h->length, c.header->length) << c.name;
+  }
+}
+
 TEST(ImplicitOctetString, PrimitiveOrJoinedSegments) {
   const struct {
     const char* name;

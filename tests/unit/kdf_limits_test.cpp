@@ -64,6 +64,27 @@ TEST(KdfLimits, OrdinaryFilesFitAndCostlyOnesDoNot) {
   }
 }
 
+// scrypt's memory with the bytes of input held: the largest input beside
+// the largest scrypt fits once, not twice.
+TEST(KdfLimits, MemoryCountsTheInputHeld) {
+  const uint64_t n20 = scryptMemory(1 << 20, 8, 2);
+  const struct {
+    const char* name;
+    uint64_t memory;
+    uint64_t held;
+    bool fits;
+  } cases[] = {
+      {"scrypt N = 2^20, r = 8, p = 2, with a 64 MiB file", n20, kMaxInputBytes, true},
+      {"the same with the file held twice", n20, 2 * kMaxInputBytes, false},
+      {"scrypt at its own bound with a 64 MiB file", kMaxScryptMemory, kMaxInputBytes, true},
+      {"one byte more", kMaxScryptMemory, kMaxInputBytes + 1, false},
+      {"no scrypt, any input", 0, kMaxDerivationMemory, true},
+      {"saturates instead of wrapping", UINT64_MAX, 2, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(memoryFits(c.memory, c.held), c.fits) << c.name;
+  EXPECT_LT(kMaxDerivationMemory, uint64_t{11} * (uint64_t{1} << 30) / 10);  // the README's 1.1 GiB
+}
+
 // One file's derivations counted together: a take that would pass the limit
 // is refused and counts nothing, so a smaller one still fits.
 TEST(DerivationBudget, CountsUpToTheLimitAndNoFurther) {

@@ -26,6 +26,7 @@
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der_build.h"
+#include "display/scheme_names.h"
 #include "keys/kdf_limits.h"
 #include "test_util.h"
 #include "text/base64.h"
@@ -47,6 +48,14 @@ Bytes readFile(const std::string& path) {
 Bytes fixture(const std::string& name) { return readFile(std::string(TAVRIK_FIXTURES) + "/pkcs12/" + name); }
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 Bytes view(const SecureBytes& s) { return Bytes(s.begin(), s.end()); }
+
+// The names the reports give the schemes read.
+std::string nameOf(const std::optional<PbeScheme>& s) { return s ? pbeSchemeName(*s) : ""; }
+std::vector<std::string> namesOf(const std::vector<PbeScheme>& schemes) {
+  std::vector<std::string> out;
+  for (const auto& s : schemes) out.push_back(pbeSchemeName(s));
+  return out;
+}
 
 // ---- what openssl found in each fixture (expected.tsv) ----
 
@@ -160,11 +169,11 @@ TEST(ReadPkcs12, FilesWrittenByOpenSsl) {
     const std::string name = std::string(c.file) + (c.password ? " with \"" + *c.password + "\"" : " without password");
     auto file = readPkcs12(fixture(c.file), c.password);
     ASSERT_TRUE(file.has_value()) << name << ": " << file.error().message;
-    EXPECT_EQ(file->mac ? file->mac->name : "", c.mac) << name;
+    EXPECT_EQ(file->mac ? macName(*file->mac) : "", c.mac) << name;
     if (file->mac) {
       EXPECT_EQ(file->mac->iterations, 2048u) << name;
     }
-    EXPECT_EQ(file->schemes, c.schemes) << name;
+    EXPECT_EQ(namesOf(file->schemes), c.schemes) << name;
     EXPECT_EQ(file->password, c.form) << name;
     ASSERT_TRUE(expected.contains(c.file)) << name;
     expectAsOpenSsl(name, *file, expected.at(c.file));
@@ -176,12 +185,12 @@ TEST(ReadPkcs12, WhereEachPartAndKeyCameFrom) {
   ASSERT_TRUE(legacy.has_value()) << legacy.error().message;
   ASSERT_EQ(legacy->contents.size(), 2u);
   EXPECT_TRUE(legacy->contents[0].encrypted);
-  EXPECT_EQ(legacy->contents[0].scheme, "PBE-SHA1-RC2-40");
+  EXPECT_EQ(nameOf(legacy->contents[0].scheme), "PBE-SHA1-RC2-40");
   EXPECT_FALSE(legacy->contents[1].encrypted);
   EXPECT_EQ(legacy->contents[1].bags, 1u);
-  EXPECT_EQ(legacy->certificates[0].scheme, "PBE-SHA1-RC2-40");
+  EXPECT_EQ(nameOf(legacy->certificates[0].scheme), "PBE-SHA1-RC2-40");
   EXPECT_TRUE(legacy->keys[0].shrouded);
-  EXPECT_EQ(legacy->keys[0].scheme, "PBE-SHA1-3DES");
+  EXPECT_EQ(nameOf(legacy->keys[0].scheme), "PBE-SHA1-3DES");
   EXPECT_EQ(legacy->mac->oid, oids::kSha1);
   EXPECT_FALSE(legacy->mac->pbmac1);
 
@@ -190,9 +199,9 @@ TEST(ReadPkcs12, WhereEachPartAndKeyCameFrom) {
   EXPECT_FALSE(plain->mac.has_value());
   ASSERT_EQ(plain->keys.size(), 1u);
   EXPECT_FALSE(plain->keys[0].shrouded);
-  EXPECT_EQ(plain->keys[0].scheme, "");
+  EXPECT_EQ(nameOf(plain->keys[0].scheme), "");
   EXPECT_EQ(plain->keys[0].key.kind, PrivateKeyKind::SM2);
-  EXPECT_EQ(plain->certificates[0].scheme, "");
+  EXPECT_EQ(nameOf(plain->certificates[0].scheme), "");
 
   auto chain = readPkcs12(fixture("chain.p12"), std::string(kPassword));
   ASSERT_TRUE(chain.has_value()) << chain.error().message;
@@ -351,10 +360,12 @@ Bytes pbe3des(const Bytes& plain, std::optional<std::string_view> password, int6
 }
 
 // PBES2 with PBKDF2-HMAC-SM3 and SM4-CBC, as a shrouded key bag holds it.
+// A count below 1 is written as given and derived as one iteration.
 Bytes shrouded(const Bytes& plain, std::string_view password, int64_t iterations = 1) {
   const Bytes iv(16, 0x42);
   const SecureBytes key =
-      pbkdf2(HashAlgorithm::sm3, text(password), kSalt, static_cast<uint64_t>(iterations), 16).value();
+      pbkdf2(HashAlgorithm::sm3, text(password), kSalt, static_cast<uint64_t>(std::max<int64_t>(iterations, 1)), 16)
+          .value();
   const Bytes algorithm = seq(
       {oid(oids::kPbes2),
        seq({seq({oid(oids::kPbkdf2), seq({octets(kSalt), integer(iterations), seq({oid(oids::kHmacSm3), null()})})}),
@@ -406,8 +417,8 @@ Bytes sealedContent(const std::vector<Bytes>& bags, const SealedParts& s) {
 }
 
 Bytes macDataOver(const Bytes& content, const PfxParts& p) {
-  const SecureBytes key =
-      kdf12(Pkcs12KeyId::mac, p.macPassword, kSalt, p.macIterations, digestLength(p.macHash), p.macHash);
+  const SecureBytes key = kdf12(Pkcs12KeyId::mac, p.macPassword, kSalt, std::max<int64_t>(p.macIterations, 1),
+                                digestLength(p.macHash), p.macHash);
   const SecureBytes digest = hmac(p.macHash, key, content).value();
   const Bytes digestInfo = seq({seq({oid(p.macOid), null()}), octets(view(digest))});
   if (!p.macIterationsField) return seq({digestInfo, octets(kSalt)});
@@ -463,16 +474,16 @@ TEST(ReadPkcs12, TheBuiltFileReads) {
   EXPECT_EQ(key.friendlyName, "密钥 \U0001F511");  // a BMPString with a surrogate pair
   EXPECT_EQ(key.localKeyId, unhex("0a0b"));
   EXPECT_FALSE(key.shrouded);
-  EXPECT_EQ(key.scheme, "");
+  EXPECT_EQ(nameOf(key.scheme), "");
   // No certificate has its local key id: the one with its public key is taken.
   EXPECT_EQ(key.certificate, 1u);
   EXPECT_EQ(key.match, Pkcs12KeyMatch::publicKey);
   EXPECT_EQ(file->certificates[0].friendlyName, "first");  // unknown attributes skipped, the first name kept
-  EXPECT_EQ(file->certificates[0].scheme, "");
-  EXPECT_EQ(file->certificates[1].scheme, "PBE-SHA1-3DES");
-  EXPECT_EQ(file->mac->name, "HMAC-SHA256");
+  EXPECT_EQ(nameOf(file->certificates[0].scheme), "");
+  EXPECT_EQ(nameOf(file->certificates[1].scheme), "PBE-SHA1-3DES");
+  EXPECT_EQ(macName(*file->mac), "HMAC-SHA256");
   EXPECT_EQ(file->mac->iterations, 2u);
-  EXPECT_EQ(file->schemes, std::vector<std::string>{"PBE-SHA1-3DES"});
+  EXPECT_EQ(namesOf(file->schemes), std::vector<std::string>{"PBE-SHA1-3DES"});
 }
 
 TEST(ReadPkcs12, KeysCertificatesAndBagsOfEveryKind) {
@@ -493,13 +504,13 @@ TEST(ReadPkcs12, KeysCertificatesAndBagsOfEveryKind) {
       kPw);
   ASSERT_TRUE(file.has_value()) << file.error().message;
   ASSERT_EQ(file->keys.size(), 2u);
-  EXPECT_EQ(file->keys[0].scheme, "PBES2 PBKDF2-HMAC-SM3 SM4-CBC");
+  EXPECT_EQ(nameOf(file->keys[0].scheme), "PBES2 PBKDF2-HMAC-SM3 SM4-CBC");
   EXPECT_TRUE(file->keys[0].shrouded);
   EXPECT_EQ(file->keys[0].match, Pkcs12KeyMatch::localKeyId);
   EXPECT_EQ(file->keys[0].certificate, 0u);
   EXPECT_EQ(file->keys[1].certificate, 0u);
   EXPECT_EQ(file->keys[1].match, Pkcs12KeyMatch::publicKey);
-  EXPECT_EQ(file->schemes, (std::vector<std::string>{"PBES2 PBKDF2-HMAC-SM3 SM4-CBC", "PBE-SHA1-3DES"}));
+  EXPECT_EQ(namesOf(file->schemes), (std::vector<std::string>{"PBES2 PBKDF2-HMAC-SM3 SM4-CBC", "PBE-SHA1-3DES"}));
   EXPECT_EQ(file->certificates.size(), 1u);
   EXPECT_EQ(file->skipped.otherCertificates, 1u);
   EXPECT_EQ(file->skipped.crls, 1u);
@@ -573,13 +584,18 @@ TEST(ReadPkcs12, EmptyAndAbsentPasswords) {
 }
 
 TEST(ReadPkcs12, Pbmac1) {
+  // The MAC key is derived as long as keyLength says (32 bytes when it is
+  // absent or out of reason), with the count given (1 for one below).
   const auto pbmac1 = [](const Bytes& content, const std::optional<Bytes>& keyLength, std::string_view prf,
-                         std::string_view mac, std::string_view kdf = oids::kPbkdf2) {
+                         std::string_view mac, std::string_view kdf, int64_t iterations) {
     const HashAlgorithm prfHash = prf == oids::kHmacSha512 ? HashAlgorithm::sha512 : HashAlgorithm::sha256;
     const HashAlgorithm macHash = mac == oids::kHmacSm3 ? HashAlgorithm::sm3 : HashAlgorithm::sha256;
-    const SecureBytes key = pbkdf2(prfHash, text(kPassword), kSalt, 3, 32).value();
+    size_t length = 32;
+    if (keyLength && keyLength->size() == 3 && (*keyLength)[2] >= 1) length = (*keyLength)[2];
+    const SecureBytes key =
+        pbkdf2(prfHash, text(kPassword), kSalt, static_cast<uint64_t>(std::max<int64_t>(iterations, 1)), length).value();
     const SecureBytes digest = hmac(macHash, key, content).value();
-    Bytes params = cat({octets(kSalt), integer(3)});
+    Bytes params = cat({octets(kSalt), integer(iterations)});
     if (keyLength) params = cat({params, *keyLength});
     params = cat({params, seq({oid(prf), null()})});
     const Bytes algorithm =
@@ -587,17 +603,17 @@ TEST(ReadPkcs12, Pbmac1) {
     return seq({seq({algorithm, octets(view(digest))}), octets(text("NOT USED")), integer(1)});
   };
   const auto file = [&](const std::optional<Bytes>& keyLength, std::string_view prf, std::string_view mac,
-                        std::string_view kdf = oids::kPbkdf2) {
+                        std::string_view kdf = oids::kPbkdf2, int64_t iterations = 3) {
     PfxParts p;
     p.sealed.plain = safeContents({});
     const Bytes safe = tlv(der::kSequence, cat({dataContent(safeContents(p.plainBags)), sealedContent({}, p.sealed)}));
     p.authSafe = safe;
-    p.macData = pbmac1(safe, keyLength, prf, mac, kdf);
+    p.macData = pbmac1(safe, keyLength, prf, mac, kdf, iterations);
     return buildPfx(p);
   };
   auto read = readPkcs12(file(integer(32), oids::kHmacSha512, oids::kHmacSm3), kPw);
   ASSERT_TRUE(read.has_value()) << read.error().message;
-  EXPECT_EQ(read->mac->name, "PBMAC1 PBKDF2-HMAC-SHA512 HMAC-SM3");
+  EXPECT_EQ(macName(*read->mac), "PBMAC1 PBKDF2-HMAC-SHA512 HMAC-SM3");
   EXPECT_EQ(read->mac->iterations, 3u);
   runRows({
       {"PBMAC1 with HMAC-SHA256 throughout", file(integer(32), oids::kHmacSha256, oids::kHmacSha256), ""},
@@ -607,6 +623,16 @@ TEST(ReadPkcs12, Pbmac1) {
        "pkcs12: invalid PBMAC1 key length"},
       {"PBMAC1 keyLength 0", file(integer(0), oids::kHmacSha256, oids::kHmacSha256),
        "pkcs12: invalid PBMAC1 key length"},
+      // RFC 9579: keyLength present and at least 20 octets.
+      {"PBMAC1 keyLength 1", file(integer(1), oids::kHmacSha256, oids::kHmacSha256),
+       "pkcs12: invalid PBMAC1 key length"},
+      {"PBMAC1 keyLength 19", file(integer(19), oids::kHmacSha256, oids::kHmacSha256),
+       "pkcs12: invalid PBMAC1 key length"},
+      {"PBMAC1 keyLength 20", file(integer(20), oids::kHmacSha256, oids::kHmacSha256), ""},
+      {"PBMAC1 keyLength 64", file(integer(64), oids::kHmacSha512, oids::kHmacSha256), ""},
+      {"PBMAC1 iterations 0", file(integer(32), oids::kHmacSha256, oids::kHmacSha256, oids::kPbkdf2, 0),
+       "pkcs12: mac: pbes: 迭代次数必须为正数 (0)"},
+      {"PBMAC1 iterations 1", file(integer(32), oids::kHmacSha256, oids::kHmacSha256, oids::kPbkdf2, 1), ""},
       {"PBMAC1 keyLength 2^40", file(integer(int64_t{1} << 40), oids::kHmacSha256, oids::kHmacSha256),
        "pkcs12: invalid PBMAC1 key length"},
       {"PBMAC1 with scrypt", file(integer(32), oids::kHmacSha256, oids::kHmacSha256, oids::kScrypt),
@@ -700,6 +726,10 @@ TEST(ReadPkcs12, OneFieldBrokenPerRow) {
          p.macIterationsField = false;
        }),
        ""},
+      {"mac iterations 1", with([](PfxParts& p) { p.macIterations = 1; }), ""},
+      {"mac iterations 0", with([](PfxParts& p) { p.macIterations = 0; }), "pkcs12: mac: pbes: 迭代次数必须为正数 (0)"},
+      {"mac iterations -1", with([](PfxParts& p) { p.macIterations = -1; }),
+       "pkcs12: mac: pbes: 迭代次数必须为正数 (-1)"},
       {"MAC over other data", with([](PfxParts& p) { p.macData = macDataOver(seq({}), p); }),
        std::string(kWrongPassword), K::wrongPassword},
       // the authenticated safe and its contents
@@ -740,6 +770,8 @@ TEST(ReadPkcs12, OneFieldBrokenPerRow) {
        ""},
       {"unknown encryption scheme", with([](PfxParts& p) { p.sealed.algorithm = seq({oid("1.2.3.4")}); }),
        "pkcs12: content 2: unsupported encryption scheme (OID: 1.2.3.4)", K::unsupported},
+      {"PBE iterations 0", with([](PfxParts& p) { p.sealed.algorithm = pbe3desAlgorithm(0); }),
+       "pkcs12: content 2: pbes: 迭代次数必须为正数 (0)"},
       {"PBE parameters without iterations", with([](PfxParts& p) {
          p.sealed.algorithm = seq({oid(oids::kPbeSha1DesEde3), seq({octets(kSalt)})});
        }),
@@ -787,6 +819,12 @@ TEST(ReadPkcs12, OneFieldBrokenPerRow) {
       {"shrouded key bag of an unknown scheme",
        oneBag(safeBag(oids::kPkcs8ShroudedKeyBag, seq({seq({oid("1.2.3")}), octets(Bytes(8))}))),
        "pkcs12: content 1, bag 2: unsupported encryption scheme (OID: 1.2.3)", K::unsupported},
+      {"shrouded key with PBKDF2 count 0", oneBag(safeBag(oids::kPkcs8ShroudedKeyBag, shrouded(knownKey(), kPw, 0))),
+       "pkcs12: content 1, bag 2: pbes: 迭代次数必须为正数 (0)"},
+      {"shrouded key with PBKDF2 count -5", oneBag(safeBag(oids::kPkcs8ShroudedKeyBag, shrouded(knownKey(), kPw, -5))),
+       "pkcs12: content 1, bag 2: pbes: 迭代次数必须为正数 (-5)"},
+      {"shrouded key with PBKDF2 count 1", oneBag(safeBag(oids::kPkcs8ShroudedKeyBag, shrouded(knownKey(), kPw, 1))),
+       ""},
       {"shrouded key under another password",
        oneBag(safeBag(oids::kPkcs8ShroudedKeyBag, shrouded(knownKey(), "other"))),
        "pkcs12: content 1, bag 2: " + std::string(kDecryptionError), K::decryptionFailed},
@@ -800,6 +838,169 @@ TEST(ReadPkcs12, OneFieldBrokenPerRow) {
       {"nested safe contents not a SEQUENCE", oneBag(safeBag(oids::kSafeContentsBag, set({}))),
        "pkcs12: content 1: malformed safe contents"},
   });
+}
+
+// The forms a read tries, which the commands name to the user.
+TEST(Pkcs12PasswordForms, InTheOrderTried) {
+  using F = Pkcs12PasswordForm;
+  EXPECT_EQ(pkcs12PasswordForms(std::string("x")), std::vector<F>{F::text});
+  EXPECT_EQ(pkcs12PasswordForms(std::string("")), (std::vector<F>{F::empty, F::absent}));
+  EXPECT_EQ(pkcs12PasswordForms(std::nullopt), (std::vector<F>{F::absent, F::empty}));
+}
+
+// Without a password (or with the empty one) the MAC is tried in two forms:
+// both are counted before the first runs, so a file whose derivations fit
+// one try of the MAC but not two is refused at once, and says why; with a
+// text there is one try, and the same file goes on to its MAC.
+TEST(ReadPkcs12, EveryPasswordTryIsCountedBeforeTheFirstRuns) {
+  // Keys whose derivations take nearly all the budget (never run here).
+  const auto heavyBag = [](int64_t iterations) {
+    const Bytes algorithm =
+        seq({oid(oids::kPbes2), seq({seq({oid(oids::kPbkdf2), seq({octets(kSalt), integer(iterations),
+                                                                   seq({oid(oids::kHmacSha512), null()})})}),
+                                     seq({oid(oids::kAes256Cbc), octets(Bytes(16, 1))})})});
+    return safeBag(oids::kPkcs8ShroudedKeyBag, seq({algorithm, octets(Bytes(48, 2))}));
+  };
+  const uint64_t bags = 2 * pbkdf2Work(HashAlgorithm::sha512, kMaxIterations, kSalt.size(), 32) +
+                        pbkdf2Work(HashAlgorithm::sha512, 1'600'000, kSalt.size(), 32) +
+                        pkcs12KdfWork(HashAlgorithm::sha1, 1, 2 * kPassword.size() + 2, kSalt.size(), 24) +
+                        pkcs12KdfWork(HashAlgorithm::sha1, 1, 2 * kPassword.size() + 2, kSalt.size(), 8);
+  ASSERT_LT(bags, kMaxDerivationWork);
+  // A MAC of about three quarters of what is left: one try fits, two do not.
+  const uint64_t room = kMaxDerivationWork - bags;
+  const int64_t iterations = static_cast<int64_t>(room * 3 / 4 / 100);
+  const uint64_t mac = pkcs12KdfWork(HashAlgorithm::sha256, static_cast<uint64_t>(iterations), 2 * kPassword.size() + 2,
+                                     kSalt.size(), 32);
+  ASSERT_LE(mac, room);
+  ASSERT_GT(2 * mac, room);
+  const Bytes file = with([&](PfxParts& p) {
+    p.plainBags = {heavyBag(kMaxIterations), heavyBag(kMaxIterations), heavyBag(1'600'000)};
+    p.macIterations = iterations;
+  });
+  const std::string twoForms =
+      "pkcs12: pbes: key derivation work above the limit of 12000000000 units (无密码与空密码两种形式各计一次)";
+  runRows({
+      {"no password: the absent and the empty form", file, twoForms, ErrorKind::limitExceeded, std::nullopt},
+      {"the empty password: both forms too", file, twoForms, ErrorKind::limitExceeded, ""},
+      {"a text: one try, the MAC runs", file, std::string(kWrongPassword), ErrorKind::wrongPassword, "wrong"},
+  });
+}
+
+// A local key id ties a key to a certificate only when their public keys do
+// not differ; a certificate with the key's own public key is found by it.
+TEST(ReadPkcs12, ALocalKeyIdTiesOnlyKeysThatDoNotDiffer) {
+  const auto der = [](const std::string& path) { return decodeFile(readFile(std::string(TAVRIK_FIXTURES) + path), false).der; };
+  const Bytes id = unhex("0a0b");
+  const Bytes otherSm2 = readFile(std::string(TAVRIK_FIXTURES) + "/certs/sm2.der");  // another key than knownKey's
+  const auto keyBag = [&](const Bytes& key) { return safeBag(oids::kKeyBag, key, set({localKeyId(id)})); };
+  const auto certBag = [&](const Bytes& cert, bool tied) {
+    return tied ? safeBag(oids::kCertBag, certValue(cert), set({localKeyId(id)})) : safeBag(oids::kCertBag, certValue(cert));
+  };
+  using Match = Pkcs12KeyMatch;
+  using KM = KeyCertificateMatch;
+  const struct {
+    const char* name;
+    std::vector<Bytes> bags;
+    std::optional<size_t> certificate;
+    Match match;
+    KM keys;
+  } cases[] = {
+      {"the id on another SM2 key's certificate", {keyBag(knownKey()), certBag(otherSm2, true)}, std::nullopt,
+       Match::none, KM::cannotTell},
+      {"... and the key's own certificate after it, without the id",
+       {keyBag(knownKey()), certBag(otherSm2, true), certBag(knownCertificate(), false)}, 1, Match::publicKey,
+       KM::matches},
+      {"the id on the key's own certificate, a copy of it first without",
+       {keyBag(knownKey()), certBag(knownCertificate(), false), certBag(knownCertificate(), true)}, 1,
+       Match::localKeyId, KM::matches},
+      {"an Ed25519 key with the id of an SM2 certificate",
+       {keyBag(der("/keys/ed25519-plain.pem")), certBag(otherSm2, true)}, std::nullopt, Match::none, KM::cannotTell},
+      {"an RSA-1024 key with the id of an RSA-2048 certificate",
+       {keyBag(der("/keys/rsa-plain.pem")), certBag(readFile(std::string(TAVRIK_FIXTURES) + "/certs/rsa.der"), true)},
+       std::nullopt, Match::none, KM::cannotTell},
+      {"an SM9 key: its id alone ties it", {keyBag(der("/keys/sm9-sign-user.der")), certBag(otherSm2, true)}, 0,
+       Match::localKeyId, KM::cannotTell},
+  };
+  for (const auto& c : cases) {
+    auto file = readPkcs12(with([&](PfxParts& p) {
+                             p.plainBags = c.bags;
+                             p.sealedBags = {};
+                           }),
+                           kPw);
+    ASSERT_TRUE(file.has_value()) << c.name << ": " << file.error().message;
+    ASSERT_EQ(file->keys.size(), 1u) << c.name;
+    EXPECT_EQ(file->keys[0].certificate, c.certificate) << c.name;
+    EXPECT_EQ(file->keys[0].match, c.match) << c.name;
+    EXPECT_EQ(file->keys[0].certificateMatch, c.keys) << c.name;
+  }
+}
+
+// The bytes of the file in memory count with scrypt's memory: the input,
+// the copies the caller holds, and the DER of BER layers (DER ones are read
+// in place). A wrong password stops at the MAC, after the check.
+TEST(ReadPkcs12, TheFileHeldCountsWithScryptsMemory) {
+  const Bytes algorithm = seq({oid(oids::kPbes2), seq({seq({oid(oids::kScrypt), seq({octets(kSalt), integer(1 << 20),
+                                                                                      integer(8), integer(1)})}),
+                                                       seq({oid(oids::kAes256Cbc), octets(Bytes(16, 1))})})});
+  const Bytes bag = safeBag(oids::kPkcs8ShroudedKeyBag, seq({algorithm, octets(Bytes(48, 2))}));
+  PfxParts parts;
+  parts.plainBags = {bag};
+  const Bytes der = buildPfx(parts);
+  // The same file with its authenticated safe in two segments, as BER writes it.
+  const Bytes safe = tlv(der::kSequence, cat({dataContent(safeContents(parts.plainBags)),
+                                              sealedContent(parts.sealedBags, parts.sealed)}));
+  const Bytes half(safe.begin(), safe.begin() + static_cast<std::ptrdiff_t>(safe.size() / 2));
+  const Bytes rest(safe.begin() + static_cast<std::ptrdiff_t>(safe.size() / 2), safe.end());
+  parts.authSafeValue = ctx(0, {tlv(0x24, cat({octets(half), octets(rest)}))});
+  const Bytes ber = buildPfx(parts);
+
+  const uint64_t room = kMaxDerivationMemory - scryptMemory(1 << 20, 8, 1) - der.size();
+  const auto over = [](uint64_t held) {
+    return "pkcs12: content 1, bag 1: pbes: scrypt 内存 128*r*(N+p+2) 加上内存中的输入 " + std::to_string(held) +
+           " 字节，超过上限 " + std::to_string(kMaxDerivationMemory) + " 字节";
+  };
+  const struct {
+    const char* name;
+    const Bytes& input;
+    uint64_t elsewhere;
+    std::string message;
+    ErrorKind kind;
+  } cases[] = {
+      {"DER, with copies up to the bound", der, room, std::string(kWrongPassword), ErrorKind::wrongPassword},
+      {"DER, one byte more", der, room + 1, over(der.size() + room + 1), ErrorKind::limitExceeded},
+      {"BER: its DER counts too", ber, room, "", ErrorKind::limitExceeded},
+  };
+  for (const auto& c : cases) {
+    auto file = readPkcs12(c.input, std::string("wrong"), c.elsewhere);
+    ASSERT_FALSE(file.has_value()) << c.name;
+    EXPECT_EQ(file.error().kind, c.kind) << c.name << ": " << file.error().message;
+    if (!c.message.empty()) {
+      EXPECT_EQ(file.error().message, c.message) << c.name;
+    }
+  }
+}
+
+TEST(HasPfxShape, TheFirstFieldsInBerOrDer) {
+  const Bytes pfx = buildPfx({});
+  const Bytes data = oid(oids::kPkcs7Data);
+  const struct {
+    const char* name;
+    Bytes input;
+    bool pfx;
+  } cases[] = {
+      {"a PFX in DER", pfx, true},
+      {"a PFX as Java writes it", fixture("ber-chain.p12"), true},
+      {"indefinite lengths, the rest not read", cat({unhex("3080 020103 3080"), data, unhex("ffff")}), true},
+      {"a version in a long length form", cat({unhex("3080 02810103 3080"), data}), true},
+      {"version 2", cat({unhex("3080 020102 3080"), data}), false},
+      {"version 3 in two octets", cat({unhex("3080 02020003 3080"), data}), false},
+      {"another content type", cat({unhex("3080 020103 3080"), oid(oids::kPkcs7SignedData)}), false},
+      {"an OID of the wrong tag", cat({unhex("3080 020103 3080 04"), Bytes(data.begin() + 1, data.end())}), false},
+      {"cut inside the OID", Bytes(pfx.begin(), pfx.begin() + 10), false},
+      {"a PrivateKeyInfo", knownKey(), false},
+      {"empty", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hasPfxShape(c.input), c.pfx) << c.name;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "der/reader.h"
 #include "der_build.h"
 #include "keys/key_encoding.h"
+#include "keys/pkcs12.h"
 #include "keys/pkcs8_decrypt.h"
 #include "test_util.h"
 
@@ -353,6 +354,57 @@ TEST(EncodePkcs12, LayoutAsOpenSslWritesIt) {
       }
     }
   }
+}
+
+// `openssl pkcs12 -export -name`: the name on the key's bag and on its
+// certificate's, read back by OpenSSL and by tavrik's reader; OpenSSL's
+// encoder writes the same bytes again (the attributes in DER's order).
+TEST(EncodePkcs12, FriendlyNameOnTheKeyAndItsCertificate) {
+  const std::string password = "secret";
+  // A character beyond the BMP goes as a surrogate pair, as tavrik reads it
+  // (OpenSSL writes only BMP characters, and leaves such a name out).
+  for (const std::string name : {"tavrik key", "导出的密钥", "", "钥匙 \U0001F511"}) {
+    const bool bmpOnly = name.find("\U0001F511") == std::string::npos;
+    for (const ContentCase& c : contentCases()) {
+      const std::string label = c.name + ", \"" + name + "\"";
+      const Der pfx = encodePkcs12(c.key, c.certificates, password, {SealScheme::aes, 1}, name);
+      const Pkcs12 p12 = opensslRead(pfx);
+      ASSERT_TRUE(p12) << label;
+      unsigned char* again = nullptr;
+      const int n = i2d_PKCS12(p12.get(), &again);
+      EXPECT_EQ(Der(again, again + (n > 0 ? n : 0)), pfx) << label;
+      OPENSSL_free(again);
+
+      EVP_PKEY* pkey = nullptr;
+      X509* cert = nullptr;
+      STACK_OF(X509)* ca = nullptr;
+      ASSERT_EQ(PKCS12_parse(p12.get(), password.c_str(), &pkey, &cert, &ca), 1) << label;
+      Owned<EVP_PKEY, EVP_PKEY_free> ownedKey(pkey);
+      Owned<X509, X509_free> ownedCert(cert);
+      const auto freeCa = [](STACK_OF(X509) * s) { sk_X509_pop_free(s, X509_free); };
+      std::unique_ptr<STACK_OF(X509), decltype(freeCa)> ownedCa(ca, freeCa);
+      if (cert != nullptr && bmpOnly) {
+        int length = 0;
+        const unsigned char* alias = X509_alias_get0(cert, &length);
+        ASSERT_NE(alias, nullptr) << label;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(alias), static_cast<size_t>(length)), name) << label;
+      }
+
+      auto read = readPkcs12(pfx, password);
+      ASSERT_TRUE(read.has_value()) << label << ": " << read.error().message;
+      ASSERT_EQ(read->keys.size(), 1u) << label;
+      EXPECT_EQ(read->keys[0].friendlyName, name) << label;
+      ASSERT_EQ(read->certificates.size(), c.certificates.size()) << label;
+      for (size_t i = 0; i < read->certificates.size(); ++i) {
+        EXPECT_EQ(read->certificates[i].friendlyName, i == 0 ? std::optional(name) : std::nullopt) << label << " " << i;
+      }
+    }
+  }
+  // Without a name, none is written.
+  auto unnamed = readPkcs12(encodePkcs12(sampleKey(), {sampleCertificate()}, password, {SealScheme::sm4, 1}), password);
+  ASSERT_TRUE(unnamed.has_value()) << unnamed.error().message;
+  EXPECT_EQ(unnamed->keys[0].friendlyName, std::nullopt);
+  EXPECT_EQ(unnamed->certificates[0].friendlyName, std::nullopt);
 }
 
 TEST(EncodePkcs12, FreshSaltsEachCall) {

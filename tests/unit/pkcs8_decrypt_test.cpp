@@ -14,6 +14,7 @@
 #include "der/reader.h"
 #include "crypto/digests.h"
 #include "crypto/pbkdf.h"
+#include "crypto/pkcs12_kdf.h"
 #include "crypto/scrypt.h"
 #include "crypto_support.h"
 #include "der_build.h"
@@ -154,6 +155,11 @@ constexpr const char* pbeMd5Rc2 = "1.2.840.113549.1.5.6";
 constexpr const char* pbeSha1Des = "1.2.840.113549.1.5.10";
 constexpr const char* pbeSha1Rc2 = "1.2.840.113549.1.5.11";
 constexpr const char* pkcs12Sha3Des = "1.2.840.113549.1.12.1.3";
+constexpr const char* pkcs12ShaRc4_128 = "1.2.840.113549.1.12.1.1";
+constexpr const char* pkcs12ShaRc4_40 = "1.2.840.113549.1.12.1.2";
+constexpr const char* pkcs12Sha2Des = "1.2.840.113549.1.12.1.4";
+constexpr const char* pkcs12ShaRc2_128 = "1.2.840.113549.1.12.1.5";
+constexpr const char* pkcs12ShaRc2_40 = "1.2.840.113549.1.12.1.6";
 }  // namespace oid
 
 // DER pieces.
@@ -542,6 +548,115 @@ TEST(DecryptPrivateKeyInfo, Pbes2Structures) {
               "pbes: invalid KDF parameters"),
       refusesRaw("unknown KDF without parameters", withKdf("1.2.3", std::nullopt), "pbes: unsupported KDF (OID: 1.2.3)"),
   });
+}
+
+// ---- the newer commands' reading (openEncryptedPrivateKeyInfo) ----
+
+// A key under one of PKCS#12's schemes (RFC 7292 appendix C), as GnuTLS and
+// OpenSSL 1.x write them: key (ID 1) and IV (ID 2) from the PKCS#12
+// derivation with SHA-1 over the password as a BMPString.
+struct Pkcs12Recipe {
+  const char* scheme = oid::pkcs12Sha3Des;
+  std::optional<BlockCipher> cipher = BlockCipher::desEde3;  // nullopt: RC4
+  size_t keyLength = 24;
+  int64_t iterations = 2048;
+  std::string password = "pw";
+};
+
+Bytes buildPkcs12(const Pkcs12Recipe& r) {
+  const Bytes salt = unhex("0807060504030201");
+  const SecureBytes pass = pkcs12Password(r.password);
+  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(r.iterations, 1));
+  const auto derive = [&](Pkcs12KeyId id, size_t n) {
+    const SecureBytes k = pkcs12Kdf(HashAlgorithm::sha1, id, pass, salt, count, n).value();
+    return Bytes(k.begin(), k.end());
+  };
+  const Bytes key = derive(Pkcs12KeyId::key, r.keyLength);
+  Bytes data;
+  if (r.cipher) {
+    data = cbcEncryptPadded(*r.cipher, key, derive(Pkcs12KeyId::iv, blockSize(*r.cipher)), plainKey()).value();
+  } else {
+    const SecureBytes sealed = rc4(key, plainKey()).value();
+    data.assign(sealed.begin(), sealed.end());
+  }
+  return seq({algorithm(r.scheme, seq({octets(salt), integer(r.iterations)})), octets(data)});
+}
+
+// One input read both ways: by key-privkey (decryptPrivateKeyInfo) and by
+// the newer commands; nullopt: it decrypts to plain.der.
+struct BothRow {
+  std::string name;
+  Bytes input;
+  std::optional<std::string> keyPrivkey;
+  std::optional<std::string> newer;
+  std::string password = "pw";
+};
+
+TEST(OpenEncryptedPrivateKeyInfo, TakesPkcs12SchemesAndRefusesCountsBelowOne) {
+  using H = HashAlgorithm;
+  using C = BlockCipher;
+  const std::string onlyPbes = "pkcs8: only part of PBES1/PBES2 supported";
+  const std::string notPositive0 = "pbes: 迭代次数必须为正数 (0)";
+  const BothRow rows[] = {
+      {"PBES2 as OpenSSL writes it", readFixture("pbes2-aes256-cbc-sha256.der"), std::nullopt, std::nullopt,
+       "tavrik-test"},
+      {"PBES1 as OpenSSL writes it", readFixture("pbes1-sha1-des.der"), std::nullopt, std::nullopt, "tavrik-test"},
+      {"PBKDF2 iterationCount 0", build({.iterations = 0}), std::nullopt, notPositive0},
+      {"PBKDF2 iterationCount -5", build({.iterations = -5}), std::nullopt, "pbes: 迭代次数必须为正数 (-5)"},
+      {"PBKDF2 iterationCount 1", build({.iterations = 1}), std::nullopt, std::nullopt},
+      {"PBES1 iterationCount 0", build({.scheme = oid::pbeMd5Des, .iterations = 0, .cipher = C::des, .pbes1Hash = H::md5}),
+       std::nullopt, notPositive0},
+      {"prf HMAC-SM3 with NULL parameters",
+       build({.prf = oid::hmacSm3, .prfParams = null(), .prfUsed = H::sm3}), std::nullopt, std::nullopt},
+      {"prf HMAC-SM3 without parameters", build({.prf = oid::hmacSm3, .prfUsed = H::sm3}), std::nullopt, std::nullopt},
+      {"pbeWithSHAAnd3-KeyTripleDES-CBC", buildPkcs12({}), onlyPbes, std::nullopt},
+      {"pbeWithSHAAnd2-KeyTripleDES-CBC",
+       buildPkcs12({.scheme = oid::pkcs12Sha2Des, .cipher = C::desEde, .keyLength = 16}), onlyPbes, std::nullopt},
+      {"pbeWithSHAAnd128BitRC2-CBC",
+       buildPkcs12({.scheme = oid::pkcs12ShaRc2_128, .cipher = C::rc2_128, .keyLength = 16}), onlyPbes, std::nullopt},
+      {"pbeWithSHAAnd40BitRC2-CBC",
+       buildPkcs12({.scheme = oid::pkcs12ShaRc2_40, .cipher = C::rc2_40, .keyLength = 5}), onlyPbes, std::nullopt},
+      {"pbeWithSHAAnd128BitRC4", buildPkcs12({.scheme = oid::pkcs12ShaRc4_128, .cipher = std::nullopt, .keyLength = 16}),
+       onlyPbes, std::nullopt},
+      {"pbeWithSHAAnd40BitRC4", buildPkcs12({.scheme = oid::pkcs12ShaRc4_40, .cipher = std::nullopt, .keyLength = 5}),
+       onlyPbes, std::nullopt},
+      {"a PKCS#12 scheme with a non-ASCII password", buildPkcs12({.password = "口令"}), onlyPbes, std::nullopt, "口令"},
+      {"a PKCS#12 scheme under another password", buildPkcs12({.password = "other"}), onlyPbes,
+       std::string(kDecryptionError)},
+      {"a PKCS#12 scheme with iterations 0", buildPkcs12({.iterations = 0}), onlyPbes, notPositive0},
+      {"a PKCS#12 scheme above the iteration limit", buildPkcs12({.iterations = kMaxIterations + 1}), onlyPbes,
+       "pbes: iteration count above the limit of 10000000"},
+      {"PKCS#12 parameters without iterations",
+       seq({algorithm(oid::pkcs12Sha3Des, seq({octets(Bytes(8))})), octets(Bytes(16))}), onlyPbes,
+       "pkcs8: invalid PBE parameters"},
+      {"an unknown scheme", seq({algorithm("1.2.3.4", std::nullopt), octets(Bytes(16))}), onlyPbes, onlyPbes},
+  };
+  const Bytes plain = plainKey();
+  for (const auto& row : rows) {
+    expectOutcome(row.name + " (key-privkey)", row.input, row.password, row.keyPrivkey, plain);
+    auto newer = openEncryptedPrivateKeyInfo(row.input, row.password);
+    if (row.newer) {
+      ASSERT_FALSE(newer.has_value()) << row.name;
+      EXPECT_EQ(newer.error().message, *row.newer) << row.name;
+    } else {
+      ASSERT_TRUE(newer.has_value()) << row.name << ": " << newer.error().message;
+      EXPECT_EQ(tohex(Bytes(newer->begin(), newer->end())), tohex(plain)) << row.name;
+    }
+  }
+}
+
+// The copies of the file a caller holds count with scrypt's memory, before
+// anything is derived.
+TEST(OpenEncryptedPrivateKeyInfo, CountsTheCopiesHeldWithScryptsMemory) {
+  const Bytes file = build({.kdf = oid::scrypt, .n = 1 << 20, .r = 8, .p = 1});
+  const uint64_t memory = scryptMemory(1 << 20, 8, 1);
+  const uint64_t room = kMaxDerivationMemory - memory - file.size();
+  auto over = openEncryptedPrivateKeyInfo(file, "pw", room + 1);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().kind, ErrorKind::limitExceeded);
+  EXPECT_EQ(over.error().message, "pbes: scrypt 内存 128*r*(N+p+2) 加上内存中的输入 " +
+                                      std::to_string(file.size() + room + 1) + " 字节，超过上限 " +
+                                      std::to_string(kMaxDerivationMemory) + " 字节");
 }
 
 // Trailing bytes and trailing SEQUENCE elements are ignored at every level.

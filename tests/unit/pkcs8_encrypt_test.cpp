@@ -129,11 +129,12 @@ struct SchemeCase {
   const char* name;
   SealScheme scheme;
   oids::Oid prf;
+  bool prfNullParameters;  // RFC 8018's HMAC-SHA PRFs have NULL; HMAC-SM3 none (GM readers refuse NULL)
   oids::Oid cipher;
 };
 constexpr SchemeCase kSchemes[] = {
-    {"aes", SealScheme::aes, oids::kHmacSha256, oids::kAes256Cbc},
-    {"sm4", SealScheme::sm4, oids::kHmacSm3, oids::kSm4Cbc},
+    {"aes", SealScheme::aes, oids::kHmacSha256, true, oids::kAes256Cbc},
+    {"sm4", SealScheme::sm4, oids::kHmacSm3, false, oids::kSm4Cbc},
 };
 
 // Counts of one to three octets, with and without a high bit (128 and 40000
@@ -152,7 +153,7 @@ TEST(EncryptPrivateKeyInfo, LayoutAsOpenSslWritesIt) {
       EXPECT_EQ(s.salt.size(), 16u) << c.name;
       EXPECT_EQ(s.iterations, static_cast<int64_t>(iterations)) << c.name;
       EXPECT_EQ(s.prf, c.prf) << c.name;
-      EXPECT_TRUE(s.prfNullParameters) << c.name;
+      EXPECT_EQ(s.prfNullParameters, c.prfNullParameters) << c.name;
       EXPECT_EQ(s.cipher, c.cipher) << c.name;
       EXPECT_EQ(s.iv.size(), 16u) << c.name;
       EXPECT_EQ(s.ciphertext.size(), (info.size() / 16 + 1) * 16) << c.name;
