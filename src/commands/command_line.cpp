@@ -74,6 +74,7 @@ void setOutPass(Options& o, const std::string& v) { o.outPass = v; }
 void setScheme(Options& o, const std::string& v) { o.scheme = v; }
 void setIter(Options& o, const std::string& v) { o.iter = v; }
 void setIndex(Options& o, const std::string& v) { o.index = v; }
+void setName(Options& o, const std::string& v) { o.name = v; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -108,8 +109,8 @@ constexpr ValueOption kShowOptions[] = {
 constexpr ValueOption kExportOptions[] = {
     {"-f", setFile},        {"--file", setFile},       {"-k", setKeyHex},     {"--key", setKeyPath},
     {"-p", setPassword},    {"--pass", setPassword},   {"--to", setTo},       {"--out-pass", setOutPass},
-    {"--scheme", setScheme}, {"--iter", setIter},      {"--index", setIndex}, {"-o", setOutput},
-    {"--output", setOutput},
+    {"--scheme", setScheme}, {"--iter", setIter},      {"--index", setIndex}, {"--name", setName},
+    {"-o", setOutput},       {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -186,6 +187,7 @@ constexpr std::string_view kExportHelp =
     "  --scheme      aes (默认): PBKDF2-HMAC-SHA256 + AES-256-CBC，PFX 用 SHA-256 MAC\n"
     "                sm4: PBKDF2-HMAC-SM3 + SM4-CBC；PFX 用 SM4-CBC + SM3 MAC\n"
     "  --iter        PBKDF2 和 PFX MAC 的迭代次数 (默认: 600000，1 到 10000000)\n"
+    "  --name        pfx: 私钥和它的证书的友好名称 (默认: 输入 PFX 中该私钥的名称，没有则不写)\n"
     "  -o, --output  json: 不输出数据，只给出将写出的内容的说明\n"
     "  -h, --help    显示帮助\n"
     "\n"

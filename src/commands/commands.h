@@ -28,6 +28,7 @@ struct Options {
   std::optional<std::string> scheme;      // --scheme
   std::optional<std::string> iter;        // --iter
   std::optional<std::string> index;       // --index: which of a file's private keys (1 for the first)
+  std::optional<std::string> name;        // --name of export: the friendly name of a PFX's key
 };
 
 Findings cmdSM2Info(const Options& options);

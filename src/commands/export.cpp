@@ -50,6 +50,7 @@ struct Source {
   std::optional<ECPrivateKey> privateKey;       // the key chosen
   std::optional<ECPublicKey> publicKey;
   std::vector<ParsedCertificate> certificates;  // the chosen key's own first
+  std::optional<std::string> friendlyName;      // a PKCS#12 key's
   std::string what;  // the input's kind, for the messages
 };
 
@@ -68,6 +69,7 @@ Result<Source> sourceOf(KeyMaterial material, const Form& form, const Options& o
     if (!chosen) return fail(std::move(chosen.error()));
     HeldKey& held = material.keys[*chosen];
     own = held.certificate;
+    s.friendlyName = held.friendlyName;
     s.privateKey = std::move(held.key);
   } else if (auto indexed = indexedKey(material, options); !indexed) {
     return fail(std::move(indexed.error()));
@@ -162,7 +164,8 @@ Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, con
     std::vector<std::vector<uint8_t>> certificates;
     for (const auto& c : s.certificates) certificates.push_back(c.der);
     facts.certificates = certificates.size();
-    return encodePkcs12(*s.privateKey, certificates, *options.outPass, *seal);
+    // --name, else the name the key had in the PFX it came from.
+    return encodePkcs12(*s.privateKey, certificates, *options.outPass, *seal, options.name ? options.name : s.friendlyName);
   }
   const SecureBytes info = encodePrivateKeyInfo(*s.privateKey);
   const std::vector<uint8_t> der = encryptPrivateKeyInfo(info, asBytes(*options.outPass), *seal);

@@ -3,6 +3,7 @@
 
 #include "commands/commands.h"
 #include "commands/key_sources.h"
+#include "keys/key_certificate.h"
 #include "os/clock.h"
 #include "x509/certificate.h"
 
@@ -36,10 +37,8 @@ Findings cmdKeyMatch(const Options& options) {
   match.keys = material->keys.size();
   match.keyIndex = chosen;
   match.indexGiven = indexed->has_value();
-  if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) {
-    match.certificateKey = publicKeyFacts(*ec);
-    match.matches = *ec == key.publicKey();
-  }
+  match.matches = matchKeyCertificate(key, *cert) == KeyCertificateMatch::matches;
+  if (const auto* ec = std::get_if<ECPublicKey>(&cert->publicKey)) match.certificateKey = publicKeyFacts(*ec);
   f.certificate = certificateFacts(std::move(*cert), secondsSinceEpoch());
   f.negative = !match.matches;
   f.keyMatch = std::move(match);

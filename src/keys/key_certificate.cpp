@@ -59,6 +59,10 @@ KeyCertificateMatch matchKeyCertificate(const PrivateKey& key, const ParsedCerti
 }
 
 KeyCertificateMatch matchKeyCertificate(const ECPrivateKey& key, const ParsedCertificate& certificate) {
+  return matchPoint(key.publicKey(), certificate);
+}
+
+KeyCertificateMatch matchPoint(const ECPublicKey& point, const ParsedCertificate& certificate) {
   if (isX25519(certificate)) return Match::differs;
-  return ecMatch(key.publicKey(), certificate.publicKey);
+  return ecMatch(point, certificate.publicKey);
 }

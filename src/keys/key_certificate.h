@@ -26,3 +26,8 @@ KeyCertificateMatch matchPublicKey(const PrivateKey& key, const CertificatePubli
 // from its subjectPublicKey bits: 32 bytes, or it differs from every key.
 KeyCertificateMatch matchKeyCertificate(const PrivateKey& key, const ParsedCertificate& certificate);
 KeyCertificateMatch matchKeyCertificate(const ECPrivateKey& key, const ParsedCertificate& certificate);
+
+// An elliptic-curve public point against a certificate: the rule above for
+// the point of a scalar that is not a key yet (a container's, as its reports
+// show it).
+KeyCertificateMatch matchPoint(const ECPublicKey& point, const ParsedCertificate& certificate);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "crypto/secure_bytes.h"
+#include "keys/key_certificate.h"
 #include "keys/key_file.h"
 #include "keys/pkcs8_decrypt.h"
 #include "keys/public_key_input.h"
@@ -67,8 +68,7 @@ Error unrecognisedFile() {
 
 std::optional<size_t> certificateOfKey(const ECPrivateKey& key, const std::vector<ParsedCertificate>& certificates) {
   for (size_t i = 0; i < certificates.size(); ++i) {
-    const auto* point = std::get_if<ECPublicKey>(&certificates[i].publicKey);
-    if (point != nullptr && *point == key.publicKey()) return i;
+    if (matchKeyCertificate(key, certificates[i]) == KeyCertificateMatch::matches) return i;
   }
   return std::nullopt;
 }

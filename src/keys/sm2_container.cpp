@@ -11,6 +11,7 @@
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der/reader.h"
+#include "keys/key_certificate.h"
 #include "os/files.h"
 
 namespace {
@@ -101,8 +102,7 @@ Result<SM2Container> openSM2Container(Bytes password, Bytes container, NameReadi
   SM2PrivateKey key = SM2PrivateKey::ofScalar(std::move(*d));
   auto cert = decodeCertificate(layout.certificate, names);
   if (!cert) return std::unexpected(cert.error());
-  const auto* certKey = std::get_if<ECPublicKey>(&cert->publicKey);
-  if (certKey == nullptr || !(*certKey == key.publicKey())) {
+  if (matchPoint(key.publicKey(), *cert) != KeyCertificateMatch::matches) {
     return fail("cfca: public key and private key do not match", ErrorKind::keyMismatch);
   }
   return SM2Container{std::move(key), std::move(*cert)};

@@ -246,6 +246,28 @@ TEST_P(SoundOutcomes, PrintsExactly) { checkCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundOutcomes, testing::ValuesIn(allCases()), cliCaseName);
 
+// export --to pfx keeps the friendly name the key had in the PFX it came
+// from, and --name sets one.
+TEST(SoundOutcomes, APfxKeepsItsKeysFriendlyName) {
+  SKIP_FOR_WINDOWS_BUILD("names a file of the test's own for standard output");
+  char dir[] = "/tmp/tavrik-outcomes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const auto exported = [&](std::vector<std::string> args) {
+    RunOptions options;
+    options.stdoutFile = std::string(dir) + "/out.p12";
+    std::ofstream(options.stdoutFile).close();
+    args.insert(args.end(), {"--to", "pfx", "--out-pass", "x", "--iter", "1000"});
+    EXPECT_EQ(runTool(args, options).status, 0);
+    return runTool({"pfx-info", "-f", options.stdoutFile, "-p", "x"}).out;
+  };
+  const std::string kept = exported({"export", "-f", "tests/fixtures/pkcs12/chain.p12", "-p", "tavrik-test"});
+  const std::string named = exported({"export", "-f", "cert/890000001.sm2", "--name", "张三的签名密钥"});
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(kept.find("=== 私钥 1 / 1 ===\n类型: "), std::string::npos) << kept;
+  EXPECT_NE(kept.find("友好名称: leaf\n本地密钥标识"), std::string::npos) << kept;
+  EXPECT_NE(named.find("=== 证书 1 / 1 ===\n友好名称: 张三的签名密钥\n"), std::string::npos) << named;
+}
+
 // The real issuer as the 1,001st certificate of the issuer file, after 1,000
 // of the same name whose keys did not sign: the limit cuts the file, so there
 // is no verdict (an earlier release said the signature was invalid).
