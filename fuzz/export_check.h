@@ -49,7 +49,7 @@ inline void checkExportsRoundTrip(const ECPrivateKey& key) {
     auto opened = decryptPrivateKeyInfo(sealed, asBytes(password));
     FUZZ_CHECK(opened.has_value());
     FUZZ_CHECK(std::vector<uint8_t>(opened->begin(), opened->end()) == std::vector<uint8_t>(info.begin(), info.end()));
-    auto pfx = readPkcs12(encodePkcs12(key, {}, password, seal), std::optional<std::string>(password));
+    auto pfx = readPkcs12(encodePkcs12(key, {}, password, seal), password);
     FUZZ_CHECK(pfx.has_value() && pfx->keys.size() == 1 && pfx->keys[0].key.ec.has_value());
     FUZZ_CHECK(pfx->keys[0].key.ec->d() == key.d() && pfx->keys[0].key.ec->publicKey() == key.publicKey());
   }

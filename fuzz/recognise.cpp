@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!bundle && file.kind != MaterialKind::ecPrivateKey) FUZZ_CHECK(recogniseDer(file.items[0]) == file.kind);
   if (file.kind == MaterialKind::unknown) return 0;
   const std::string password = "739058";
-  auto material = openKeyMaterial(file, &password);
+  auto material = openKeyMaterial(file, password);
   if (file.kind == MaterialKind::certificate) FUZZ_CHECK(material.has_value() == decodeCertificate(file.items[0]).has_value());
   if (!material) {
     FUZZ_CHECK(isOneLineMessage(material.error().message));

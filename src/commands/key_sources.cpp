@@ -38,9 +38,10 @@ Result<KeyMaterial> openFile(const std::string& path, const Options& options, st
   if (!file) return fail(std::move(file.error()));
   const RecognisedFile recognised = recogniseFile(std::move(*file));
   if (kind) *kind = recognised.kind;
-  const std::string* firstGuess = triesDefaultPassword(recognised.kind) ? &options.password : nullptr;
+  const PasswordView firstGuess =
+      triesDefaultPassword(recognised.kind) ? PasswordView(options.password) : PasswordView(std::nullopt);
   return openWithPassword<KeyMaterial>(options, firstGuess,
-                                       [&](const std::string* password) { return openKeyMaterial(recognised, password); });
+                                       [&](PasswordView password) { return openKeyMaterial(recognised, password); });
 }
 
 Result<KeyMaterial> openInput(const Options& options, std::optional<MaterialKind>* kind) {

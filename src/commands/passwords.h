@@ -15,9 +15,9 @@
 #include "commands/error_texts.h"
 #include "os/terminal.h"
 
-// What a password opens; nullptr is the absent password.
+// What a password opens.
 template <class T>
-using Opener = std::function<Result<T>(const std::string* password)>;
+using Opener = std::function<Result<T>(PasswordView password)>;
 
 // Whether an error says the password was wrong (a MAC, failed padding, a key
 // that does not match its certificate).
@@ -31,7 +31,7 @@ std::expected<std::string, PromptEnd> askPassword();
 void wipeText(std::string& text);
 
 template <class T>
-Result<T> openWithPassword(const Options& options, const std::string* firstGuess, const Opener<T>& open) {
+Result<T> openWithPassword(const Options& options, PasswordView firstGuess, const Opener<T>& open) {
   std::vector<PasswordTry> tried;
   const auto explainedFailure = [&](Result<T> result, NotAsked why) -> Result<T> {
     if (result || !isWrongPassword(result.error())) return result;
@@ -39,9 +39,10 @@ Result<T> openWithPassword(const Options& options, const std::string* firstGuess
   };
   if (options.passwordGiven) {
     tried = {PasswordTry::given};
-    return explainedFailure(open(&options.password), NotAsked::asked);
+    return explainedFailure(open(options.password), NotAsked::asked);
   }
-  tried = firstGuess ? std::vector{PasswordTry::defaultPassword} : std::vector{PasswordTry::absent, PasswordTry::empty};
+  tried = firstGuess.present() ? std::vector{PasswordTry::defaultPassword}
+                               : std::vector{PasswordTry::absent, PasswordTry::empty};
   auto result = open(firstGuess);
   if (result || !isWrongPassword(result.error())) return result;
   std::expected<std::string, PromptEnd> typed = askPassword();
@@ -50,7 +51,7 @@ Result<T> openWithPassword(const Options& options, const std::string* firstGuess
                             typed.error() == PromptEnd::endOfInput ? NotAsked::endOfInput : NotAsked::noTerminal);
   }
   tried.push_back(PasswordTry::typed);
-  auto again = open(&*typed);
+  auto again = open(*typed);
   wipeText(*typed);
   return explainedFailure(std::move(again), NotAsked::asked);
 }

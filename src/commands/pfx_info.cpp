@@ -12,8 +12,8 @@ Findings pfxFindings(Findings f, Pkcs12File file) {
 Findings cmdPfxInfo(const Options& options) {
   Findings f = findingsOfFile(options);
   // No -p: the absent password first, as RFC 7292 tells it apart from "".
-  auto file = openWithPassword<Pkcs12File>(options, nullptr, [&](const std::string* password) {
-    return parsePkcs12File(options.filePath, password ? std::optional<std::string>(*password) : std::nullopt);
+  auto file = openWithPassword<Pkcs12File>(options, std::nullopt, [&](PasswordView password) {
+    return parsePkcs12File(options.filePath, password);
   });
   if (!file) return failed(std::move(f), wrap("解析PFX文件失败", file.error()));
   return pfxFindings(std::move(f), std::move(*file));

@@ -20,7 +20,7 @@ Result<PrivateKey> ecKeyOf(Result<PrivateKey> key) {
   return key;
 }
 
-Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, const std::string& password, uint64_t heldElsewhere) {
+Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, std::string_view password, uint64_t heldElsewhere) {
   if (kind == MaterialKind::privateKeyInfo) return ecKeyOf(readPrivateKeyInfo(der));
   auto plain = openEncryptedPrivateKeyInfo(der, password, heldElsewhere);
   if (!plain) return fail(std::move(plain.error()));
@@ -73,11 +73,10 @@ std::optional<size_t> certificateOfKey(const ECPrivateKey& key, const std::vecto
   return std::nullopt;
 }
 
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::string* password) {
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password) {
   KeyMaterial m;
   m.kind = file.kind;
-  static const std::string kNone;
-  const std::string& text = password ? *password : kNone;
+  const std::string_view text = password.text();
   switch (file.kind) {
     case MaterialKind::sm2Container: {
       auto container = openSM2Container(asBytes(text), file.items.front(), NameReading::lenient);
@@ -103,8 +102,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::strin
       return m;
     }
     case MaterialKind::pkcs12: {
-      auto pfx = readPkcs12(file.items.front(), password ? std::optional<std::string>(*password) : std::nullopt,
-                            heldBesidesItem(file));
+      auto pfx = readPkcs12(file.items.front(), password, heldBesidesItem(file));
       if (!pfx) return framed("解析PFX文件失败", pfx.error(), ErrorKind::malformedPkcs12);
       takePkcs12(std::move(*pfx), m);
       return m;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/password.h"
 #include "crypto/curves.h"
 #include "keys/enveloped_key.h"
 #include "keys/pkcs12.h"
@@ -46,15 +47,15 @@ struct KeyMaterial {
 bool needsPassword(MaterialKind kind);
 bool triesDefaultPassword(MaterialKind kind);
 
-// Opens the recognised file with `password` (nullptr: the absent password of
-// PKCS#12; the key files take it as empty). A plain PKCS#8 or SEC 1 key needs
+// Opens the recognised file with `password` (the absent password of PKCS#12
+// is the empty one for the key files). A plain PKCS#8 or SEC 1 key needs
 // none; an envelope is read but not opened (that needs the signing key). Every
 // key is checked as it is made (1 <= D <= n-1), a container's against its
 // certificate. Errors carry each format's words in front as the loaders do
 // ("解析SM2文件失败: ...", "解析私钥文件失败: ...", "解析证书失败: ...", "解析PFX文件失败:
 // ...", "解析公钥失败: ...", "解析数字信封失败: ..."); a file of no kind the program
 // reads gives unrecognisedFile().
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, const std::string* password);
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password);
 
 // The certificate among `certificates` whose public key is the key's, first
 // in order; nullopt when there is none.

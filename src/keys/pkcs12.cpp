@@ -63,9 +63,9 @@ using Buffers = std::vector<std::unique_ptr<Buffer>>;
 // The password in its forms (pkcs12.h tells the rule).
 class Passwords {
  public:
-  explicit Passwords(const std::optional<std::string>& given) : forms_(pkcs12PasswordForms(given)) {
-    if (given) utf8_.assign(given->begin(), given->end());
-    bmp_ = pkcs12Password(given && !given->empty() ? std::string_view(*given) : std::string_view());
+  explicit Passwords(PasswordView given) : forms_(pkcs12PasswordForms(given)) {
+    utf8_.assign(given.bytes().begin(), given.bytes().end());
+    bmp_ = pkcs12Password(given.text());
   }
 
   // The forms in the order they are tried.
@@ -124,7 +124,7 @@ struct Part {
 
 class PfxReader {
  public:
-  PfxReader(const std::optional<std::string>& password, uint64_t heldElsewhere)
+  PfxReader(PasswordView password, uint64_t heldElsewhere)
       : passwords_(password), heldElsewhere_(heldElsewhere) {}
 
   Result<Pkcs12File> read(Bytes input);
@@ -678,13 +678,13 @@ void PfxReader::noteScheme(const PbeScheme& scheme) {
 
 }  // namespace
 
-std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(const std::optional<std::string>& password) {
-  if (password && !password->empty()) return {Form::text};
-  if (password) return {Form::empty, Form::absent};
+std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(PasswordView password) {
+  if (!password.text().empty()) return {Form::text};
+  if (password.present()) return {Form::empty, Form::absent};
   return {Form::absent, Form::empty};
 }
 
-Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password, uint64_t heldElsewhere) {
+Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere) {
   return PfxReader(password, heldElsewhere).read(input);
 }
 
@@ -715,7 +715,7 @@ bool hasPfxShape(Bytes input) {
   return number.size() == 1 && number[0] == 3 && status.ok() && dotted == oids::kPkcs7Data;
 }
 
-Result<Pkcs12File> parsePkcs12File(const std::string& path, const std::optional<std::string>& password) {
+Result<Pkcs12File> parsePkcs12File(const std::string& path, PasswordView password) {
   auto file = readInputFile(path);
   if (!file) return std::unexpected(file.error());
   const DecodedFile decoded = decodeFile(std::move(*file), true);

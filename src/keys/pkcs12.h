@@ -52,6 +52,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/password.h"
 #include "keys/key_certificate.h"
 #include "keys/key_file.h"
 #include "keys/pbe.h"
@@ -74,7 +75,7 @@ enum class Pkcs12PasswordForm { text, empty, absent };
 // password, then the empty text. A wrongPassword error of readPkcs12 means
 // that the MAC failed under each of them; a decryptionFailed one (a file
 // without a MAC) that the part it names failed under each.
-std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(const std::optional<std::string>& password);
+std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(PasswordView password);
 
 // One ContentInfo of the authenticated safe.
 struct Pkcs12Content {
@@ -188,7 +189,7 @@ struct Pkcs12File {
 // `heldElsewhere` is the bytes of other copies of the file the caller holds
 // while it reads (as key_material.cpp does: the file as read beside its DER),
 // counted with `input` against the memory bound.
-Result<Pkcs12File> readPkcs12(Bytes input, const std::optional<std::string>& password, uint64_t heldElsewhere = 0);
+Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere = 0);
 
 // Whether `input` begins as a PFX: SEQUENCE { version INTEGER 3, SEQUENCE {
 // OID data, ... }, ... }, in BER or DER, from the identifiers and lengths of
@@ -199,4 +200,4 @@ bool hasPfxShape(Bytes input);
 // Reads the file (readInputFile: "读取文件失败: ..." errors), takes its DER
 // from a PEM block, base64 text or the bytes (decodeFile), and reads it with
 // readPkcs12, whose `malformed` faults become malformedPkcs12.
-Result<Pkcs12File> parsePkcs12File(const std::string& path, const std::optional<std::string>& password);
+Result<Pkcs12File> parsePkcs12File(const std::string& path, PasswordView password);
