@@ -15,7 +15,7 @@
 #include "x509/certificate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const RecognisedFile file = recogniseFile(std::vector<uint8_t>(data, data + size));
+  const RecognisedFile file = recogniseFile(SecureBytes(data, data + size));
   FUZZ_CHECK(!file.items.empty());
   const bool bundle = file.kind == MaterialKind::certificateBundle;
   FUZZ_CHECK(bundle == (file.items.size() > 1));

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr std::string_view kPassword = "739058";
   auto container = openSM2Container(std::span(reinterpret_cast<const uint8_t*>(kPassword.data()), kPassword.size()),
-                                    containerBytes(std::vector<uint8_t>(data, data + size)));
+                                    containerBytes(SecureBytes(data, data + size)));
   if (!container) {
     FUZZ_CHECK(isOneLineMessage(container.error().message));
     return 0;

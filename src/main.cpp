@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/command_line.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "os/console.h"
 #include "os/console_owner.h"
 

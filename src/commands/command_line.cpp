@@ -4,7 +4,7 @@
 #include <new>
 #include <string_view>
 
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "display/command_text.h"
 #include "commands/error_texts.h"
 #include "display/json_report.h"

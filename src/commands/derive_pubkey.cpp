@@ -1,6 +1,6 @@
 // derive-pubkey: the SM2 public key of a private scalar typed in hex.
 #include "commands/commands.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "text/hex.h"
 
 Findings cmdDerivePubKey(const Options& options) {

@@ -7,7 +7,7 @@
 #include "commands/key_sources.h"
 #include "commands/option_values.h"
 #include "display/names.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/pem.h"
 #include "keys/key_encoding.h"
 #include "keys/pkcs12_write.h"
@@ -102,26 +102,31 @@ Error cannotExport(const Form& form, const Source& s, std::string_view missing) 
                ErrorKind::wrongKeyType};
 }
 
-std::vector<uint8_t> asVector(const std::string& text) { return {text.begin(), text.end()}; }
+// Output bytes are held in a wiping buffer from the moment they exist: some
+// of them are a private key in the clear.
+SecureBytes secureOf(Bytes bytes) { return SecureBytes(bytes.begin(), bytes.end()); }
 
-std::string pemOf(std::string_view label, Bytes der) { return pemEncode(label, der); }
+// The PEM text of `der`, its plain copy wiped.
+SecureBytes pemOf(std::string_view label, Bytes der) {
+  std::string pem = pemEncode(label, der);
+  SecureBytes out = secureOf(asBytes(pem));
+  wipeString(pem);
+  return out;
+}
 
 // The output of a form that takes no password.
-Result<std::vector<uint8_t>> plainOutput(const Form& form, const Source& s, ExportFacts& facts) {
+Result<SecureBytes> plainOutput(const Form& form, const Source& s, ExportFacts& facts) {
   const std::string_view word = form.word;
   if (word == "pkcs8" || word == "pkcs8-der" || word == "sec1") {
-    const SecureBytes der = word == "sec1" ? encodeECPrivateKey(*s.privateKey) : encodePrivateKeyInfo(*s.privateKey);
-    if (word == "pkcs8-der") return std::vector<uint8_t>(der.begin(), der.end());
-    std::string pem = pemOf(word == "sec1" ? "EC PRIVATE KEY" : "PRIVATE KEY", der);
-    std::vector<uint8_t> out = asVector(pem);
-    wipeString(pem);
-    return out;
+    SecureBytes der = word == "sec1" ? encodeECPrivateKey(*s.privateKey) : encodePrivateKeyInfo(*s.privateKey);
+    if (word == "pkcs8-der") return der;
+    return pemOf(word == "sec1" ? "EC PRIVATE KEY" : "PRIVATE KEY", der);
   }
   if (word == "pubkey" || word == "pubkey-der") {
     auto spki = encodeSubjectPublicKeyInfo(*publicKeyOf(s));
     if (!spki) return fail("无法导出为 " + std::string(word) + ": 公钥不在曲线上 (无穷远点)", ErrorKind::invalidArgument);
-    if (word == "pubkey-der") return std::move(*spki);
-    return asVector(pemOf("PUBLIC KEY", *spki));
+    if (word == "pubkey-der") return secureOf(*spki);
+    return pemOf("PUBLIC KEY", *spki);
   }
   // cert, cert-der
   facts.certificates = s.certificates.size();
@@ -131,11 +136,11 @@ Result<std::vector<uint8_t>> plainOutput(const Form& form, const Source& s, Expo
                       " 张证书，DER 只能放一张 (请用 --to cert 导出 PEM)",
                   ErrorKind::invalidArgument);
     }
-    return s.certificates.front().der;
+    return secureOf(s.certificates.front().der);
   }
   std::string pem;
-  for (const auto& c : s.certificates) pem += pemOf("CERTIFICATE", c.der);
-  return asVector(pem);
+  for (const auto& c : s.certificates) pem += pemEncode("CERTIFICATE", c.der);
+  return secureOf(asBytes(pem));
 }
 
 Result<SealOptions> sealOptions(const Options& options) {
@@ -153,7 +158,7 @@ Result<SealOptions> sealOptions(const Options& options) {
   return seal;
 }
 
-Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, const Options& options, ExportFacts& facts) {
+Result<SecureBytes> sealedOutput(const Form& form, const Source& s, const Options& options, ExportFacts& facts) {
   auto seal = sealOptions(options);
   if (!seal) return fail(std::move(seal.error()));
   if (!options.outPass) return fail("请用 --out-pass 指定输出文件的密码", ErrorKind::missingOption);
@@ -165,11 +170,12 @@ Result<std::vector<uint8_t>> sealedOutput(const Form& form, const Source& s, con
     for (const auto& c : s.certificates) certificates.push_back(c.der);
     facts.certificates = certificates.size();
     // --name, else the name the key had in the PFX it came from.
-    return encodePkcs12(*s.privateKey, certificates, *options.outPass, *seal, options.name ? options.name : s.friendlyName);
+    return secureOf(encodePkcs12(*s.privateKey, certificates, *options.outPass, *seal,
+                                 options.name ? options.name : s.friendlyName));
   }
   const SecureBytes info = encodePrivateKeyInfo(*s.privateKey);
   const std::vector<uint8_t> der = encryptPrivateKeyInfo(info, asBytes(*options.outPass), *seal);
-  return asVector(pemOf("ENCRYPTED PRIVATE KEY", der));
+  return pemOf("ENCRYPTED PRIVATE KEY", der);
 }
 
 }  // namespace

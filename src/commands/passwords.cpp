@@ -1,6 +1,6 @@
 #include "commands/passwords.h"
 
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "os/terminal.h"
 
 bool isWrongPassword(const Error& error) {

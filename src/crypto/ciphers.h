@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 enum class BlockCipher {
   aes128,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 enum class HashAlgorithm {
   md2,  // RFC 1319, our own code (crypto/md2.h); not offered for HMAC or PBKDF2

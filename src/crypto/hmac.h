@@ -5,7 +5,7 @@
 
 #include "base/bytes.h"
 #include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // HMAC of `data` under `key` with `h`: digestLength(h) bytes. Every hash but
 // MD2, for which it returns nullopt (as pbkdf2 does). Key and data may be

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 namespace {
 

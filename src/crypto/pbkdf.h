@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 #include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // These return nullopt only when asked for something they do not offer (see
 // each). A failing library call throws InternalFailure, and want of memory

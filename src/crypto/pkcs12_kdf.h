@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 #include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // What a derivation is for: the diversifier ID of RFC 7292 B.3.
 enum class Pkcs12KeyId : uint8_t {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "base/bytes.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // N must be a power of two above 1, r and p at least 1, r·p below 2^30, and
 // the working memory (128·r·N for the table plus 128·r·(p + 2) for the

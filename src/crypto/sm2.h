@@ -12,7 +12,7 @@
 #include "base/bytes.h"
 #include "crypto/bigint.h"
 #include "crypto/curves.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // The distinguishing identifier signers use unless both sides agreed on
 // another: 16 ASCII bytes.

@@ -129,6 +129,11 @@ struct Found {
 Found nextBlock(std::string_view content, size_t pos) {
   const size_t n = content.size();
   std::string body;
+  // The base64 text of a key is a secret too.
+  struct Wiped {
+    std::string& text;
+    ~Wiped() { wipeString(text); }
+  } wiped{body};
   while (pos < n) {
     Line begin = lineAt(content, pos);
     auto label = beginLabel(begin.text);
@@ -191,8 +196,12 @@ size_t trailingSpace(std::string_view s) {
 }
 
 // Base64 text: line breaks removed, white space trimmed, then decoded.
-std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file) {
+std::optional<SecureBytes> base64Text(Bytes file) {
   std::string text;
+  struct Wiped {
+    std::string& text;
+    ~Wiped() { wipeString(text); }
+  } wiped{text};
   text.reserve(file.size());
   for (uint8_t c : file) {
     if (c != '\n' && c != '\r') text += static_cast<char>(c);
@@ -205,7 +214,9 @@ std::optional<std::vector<uint8_t>> base64Text(const std::vector<uint8_t>& file)
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> firstPemBlock(Bytes bytes) {
+std::optional<SecureBytes> base64TextOf(Bytes file) { return base64Text(file); }
+
+std::optional<SecureBytes> firstPemBlock(Bytes bytes) {
   Found found = nextBlock(textOf(bytes), 0);
   if (!found.block) return std::nullopt;
   return std::move(found.block->body);
@@ -228,7 +239,7 @@ PemBlocks pemBlocks(Bytes bytes, size_t limit) {
   return out;
 }
 
-DecodedFile decodeFile(std::vector<uint8_t> file, bool base64) {
+DecodedFile decodeFile(SecureBytes file, bool base64) {
   Found found = nextBlock(textOf(file), 0);
   if (found.block) return {std::move(found.block->body), FileForm::pem, std::move(found.block->label)};
   if (base64) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/secure_bytes.h"
 
 // "-----BEGIN label-----", base64 in lines of 64, "-----END label-----",
 // each line ending in a line feed.
@@ -26,13 +27,13 @@ struct PemHeader {
 
 struct PemBlock {
   std::string label;
-  std::vector<uint8_t> body;  // decoded
+  SecureBytes body;  // decoded; a key's PEM body is a secret
   std::vector<PemHeader> headers;  // the header lines between BEGIN and the body, in order
 };
 
 // The decoded body of the first well-formed PEM block in `content`, of any
 // label; nullopt when there is none.
-std::optional<std::vector<uint8_t>> firstPemBlock(Bytes content);
+std::optional<SecureBytes> firstPemBlock(Bytes content);
 
 // The well-formed PEM blocks of `content` in order, by the same search rules:
 // at most `limit` of them; `more` says that the content holds another after
@@ -47,13 +48,18 @@ PemBlocks pemBlocks(Bytes content, size_t limit);
 enum class FileForm { pem, base64, der };
 
 struct DecodedFile {
-  std::vector<uint8_t> der;
+  SecureBytes der;
   FileForm form = FileForm::der;
   std::string label;  // the PEM block's label
 };
+
+// The file's text with its line feeds and carriage returns removed and
+// Unicode white space trimmed from both ends, decoded as base64; nullopt
+// when it is no base64 text.
+std::optional<SecureBytes> base64TextOf(Bytes file);
 
 // The first that applies: the body of the first well-formed PEM block; when
 // `base64Text` is set, the file's text with its line feeds and carriage
 // returns removed and Unicode white space trimmed from both ends, decoded as
 // base64; the file's bytes unchanged.
-DecodedFile decodeFile(std::vector<uint8_t> file, bool base64Text);
+DecodedFile decodeFile(SecureBytes file, bool base64Text);

@@ -4,36 +4,6 @@
 
 namespace der {
 
-void Writer::add(uint8_t tag, Bytes content) {
-  out_.push_back(tag);
-  size_t n = content.size();
-  if (n < 0x80) {
-    out_.push_back(static_cast<uint8_t>(n));
-  } else {
-    uint8_t len[8];
-    int count = 0;
-    for (size_t v = n; v != 0; v >>= 8) len[count++] = static_cast<uint8_t>(v & 0xff);
-    out_.push_back(static_cast<uint8_t>(0x80 | count));
-    while (count > 0) out_.push_back(len[--count]);
-  }
-  out_.insert(out_.end(), content.begin(), content.end());
-}
-
-bool Writer::addOid(std::string_view dotted) {
-  auto c = encodeOid(dotted);
-  if (!c) return false;
-  add(kOid, *c);
-  return true;
-}
-
-void Writer::addBitString(Bytes bytes, uint8_t unusedBits) {
-  std::vector<uint8_t> c;
-  c.reserve(bytes.size() + 1);
-  c.push_back(unusedBits);
-  c.insert(c.end(), bytes.begin(), bytes.end());
-  add(kBitString, c);
-}
-
 std::optional<std::vector<uint8_t>> encodeOid(std::string_view dotted) {
   std::vector<uint64_t> arcs;
   size_t i = 0;

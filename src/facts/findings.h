@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/secure_bytes.h"
 #include "crypto/curves.h"
 #include "keys/key_file.h"
 #include "keys/pkcs12.h"
@@ -150,7 +151,7 @@ struct ExportFacts {
   bool binary = false;                  // DER or PKCS#12 bytes, not PEM text
   std::optional<PublicKeyFacts> publicKey;  // of the key or certificate exported
   size_t certificates = 0;              // certificates in the output
-  std::vector<uint8_t> bytes;           // the output itself
+  SecureBytes bytes;                    // the output itself: a key in the clear, for some forms
 };
 
 // Everything one run of a command found. A section is present when the

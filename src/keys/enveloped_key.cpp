@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "crypto/ciphers.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "crypto/sm2.h"
 #include "der/algorithm_identifier.h"
 #include "der/oids.h"
@@ -70,7 +70,7 @@ bool isNull(Bytes encoding) { return encoding.size() == 2 && encoding[0] == der:
 }  // namespace
 
 Result<EnvelopedKey> readEnvelopedKey(Bytes file) {
-  const DecodedFile decoded = decodeFile(copyOf(file), true);
+  const DecodedFile decoded = decodeFile(SecureBytes(file.begin(), file.end()), true);
   der::Status status;
   der::Reader in(decoded.der, status);
   Fields f = readFields(in);

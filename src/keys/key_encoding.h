@@ -4,7 +4,7 @@
 #pragma once
 
 #include "crypto/curves.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 
 // Both writers take a key whose D lies in [1, n-1] and whose public point is
 // D·G, as every key from tavrik's readers and privateKeyFromScalar is. D is

@@ -1,7 +1,7 @@
 #include "keys/key_file.h"
 
 #include "crypto/curve25519.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/algorithm_identifier.h"
 #include "der/oids.h"
 #include "der/pem.h"
@@ -256,7 +256,7 @@ Result<PrivateKey> readPrivateKeyInfo(Bytes der) {
 Result<SM2PrivateKey> parseKeyFile(const std::string& filePath, const std::string& password) {
   auto file = readInputFile(filePath);
   if (!file) return std::unexpected(file.error());
-  const std::vector<uint8_t> input = decodeFile(std::move(*file), false).der;
+  const SecureBytes input = decodeFile(std::move(*file), false).der;
   auto key = readKey(input, password);
   if (!key) return fail(wrap("解析私钥文件失败", key.error()).within(ErrorKind::malformedKey));
   if (key->kind != PrivateKeyKind::SM2) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "text/hex.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "keys/key_certificate.h"
 #include "keys/key_file.h"
 #include "keys/pkcs8_decrypt.h"
@@ -29,12 +29,6 @@ Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, std::string_view pa
 
 // The bytes the recognised file holds besides its first item: the file as
 // read and any other items.
-uint64_t heldBesidesItem(const RecognisedFile& file) {
-  uint64_t held = file.file.size();
-  for (size_t i = 1; i < file.items.size(); ++i) held += file.items[i].size();
-  return held;
-}
-
 std::unexpected<Error> framed(std::string_view words, const Error& cause, ErrorKind format) {
   return fail(wrap(words, cause).within(format));
 }
@@ -89,20 +83,20 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView pas
     }
     case MaterialKind::privateKeyInfo:
     case MaterialKind::encryptedPrivateKeyInfo: {
-      auto key = readKeyFile(file.kind, file.items.front(), text, heldBesidesItem(file));
+      auto key = readKeyFile(file.kind, file.items.front(), text, file.heldBesidesItem());
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
       m.sm2SignOid = key->sm2SignOid;
       m.keys.push_back(HeldKey{std::move(*key->ec), std::nullopt, std::nullopt});
       return m;
     }
     case MaterialKind::ecPrivateKey: {
-      auto key = readSec1Key(file.file, asBytes(text));
+      auto key = readSec1Key(file.whole(), asBytes(text));
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
       m.keys.push_back(HeldKey{std::move(key->key), std::nullopt, std::nullopt});
       return m;
     }
     case MaterialKind::pkcs12: {
-      auto pfx = readPkcs12(file.items.front(), password, heldBesidesItem(file));
+      auto pfx = readPkcs12(file.items.front(), password, file.heldBesidesItem());
       if (!pfx) return framed("解析PFX文件失败", pfx.error(), ErrorKind::malformedPkcs12);
       takePkcs12(std::move(*pfx), m);
       return m;
@@ -117,7 +111,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView pas
       m.moreCertificates = file.moreItems;
       return m;
     case MaterialKind::subjectPublicKeyInfo: {
-      auto key = readSubjectPublicKeyInfo(file.file);
+      auto key = readSubjectPublicKeyInfo(file.whole());
       if (!key) return framed("解析公钥失败", key.error(), ErrorKind::malformedPublicKey);
       m.publicKey = key->key;
       m.sm2SignOid = key->sm2SignOid;

@@ -17,7 +17,7 @@
 #include "base/error.h"
 #include "crypto/ciphers.h"
 #include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/algorithm_identifier.h"
 
 enum class PbeFamily {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "crypto/pkcs12_kdf.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/algorithm_identifier.h"
 #include "der/ber.h"
 #include "der/oids.h"

@@ -8,7 +8,7 @@
 #include "crypto/hmac.h"
 #include "crypto/pkcs12_kdf.h"
 #include "crypto/random.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/oids.h"
 #include "der/writer.h"
 #include "keys/key_encoding.h"

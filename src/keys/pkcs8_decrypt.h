@@ -13,7 +13,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "keys/kdf_limits.h"
 
 // The bytes of the PrivateKeyInfo inside `input`, decrypted with the password

@@ -23,7 +23,7 @@ std::unexpected<Error> malformedKey(std::string message) {
 // finds in a file without PEM blocks.
 Result<DecodedFile> spkiBytes(Bytes file) {
   PemBlocks pem = pemBlocks(file, kMaxPublicKeyPemBlocks);
-  if (pem.blocks.empty()) return decodeFile(std::vector<uint8_t>(file.begin(), file.end()), true);
+  if (pem.blocks.empty()) return decodeFile(SecureBytes(file.begin(), file.end()), true);
   for (PemBlock& block : pem.blocks) {
     if (block.label == kPublicKeyLabel) return DecodedFile{std::move(block.body), FileForm::pem, std::move(block.label)};
   }

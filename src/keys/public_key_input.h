@@ -11,7 +11,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "crypto/curves.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/pem.h"
 
 // How many PEM blocks a file's search for its PUBLIC KEY block looks at.

@@ -120,7 +120,13 @@ MaterialKind recogniseDer(Bytes der) {
   return MaterialKind::unknown;
 }
 
-RecognisedFile recogniseFile(std::vector<uint8_t> file) {
+uint64_t RecognisedFile::heldBesidesItem() const {
+  uint64_t held = file.size();
+  for (size_t i = 1; i < items.size(); ++i) held += items[i].size();
+  return held;
+}
+
+RecognisedFile recogniseFile(SecureBytes file) {
   PemBlocks pem = pemBlocks(file, kMaxBundleItems);
   RecognisedFile out;
   if (pem.blocks.size() >= 2) {
@@ -144,9 +150,14 @@ RecognisedFile recogniseFile(std::vector<uint8_t> file) {
     out.file = std::move(file);
     return out;
   }
-  DecodedFile decoded = decodeFile(file, true);
-  out.kind = recogniseDer(decoded.der);
-  out.items.push_back(std::move(decoded.der));
-  out.file = std::move(file);
+  if (auto text = base64TextOf(file)) {
+    out.kind = recogniseDer(*text);
+    out.items.push_back(std::move(*text));
+    out.file = std::move(file);
+    return out;
+  }
+  // DER: the file is its item.
+  out.kind = recogniseDer(file);
+  out.items.push_back(std::move(file));
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/secure_bytes.h"
 
 enum class MaterialKind {
   sm2Container,           // CFCA .sm2: version, sealed key, certificate
@@ -25,12 +26,21 @@ enum class MaterialKind {
   unknown,
 };
 
+// The file's bytes and its items are held in wiping buffers: a key file's
+// are a secret.
 struct RecognisedFile {
   MaterialKind kind = MaterialKind::unknown;
   // The DER of each item: one, or each certificate of a bundle.
-  std::vector<std::vector<uint8_t>> items;
+  std::vector<SecureBytes> items;
   bool moreItems = false;  // a bundle held more items than kMaxBundleItems
-  std::vector<uint8_t> file;  // the file as read, for readers that take its form themselves
+  // The file as read, for readers that take its form themselves; empty when
+  // the file is its one item's DER (held once, as items[0]).
+  SecureBytes file;
+
+  // The file as read, whichever holds it.
+  Bytes whole() const { return file.empty() && items.size() == 1 ? Bytes(items.front()) : Bytes(file); }
+  // The bytes held besides the first item.
+  uint64_t heldBesidesItem() const;
 };
 
 // Items read from one file at most: certificates of a bundle.
@@ -40,7 +50,7 @@ inline constexpr size_t kMaxBundleItems = 1000;
 // make a bundle; otherwise the first PEM block that is not an EC or SM2
 // PARAMETERS block (which names the curve of a key after it), else the
 // base64 text, else the bytes are looked at as one item.
-RecognisedFile recogniseFile(std::vector<uint8_t> file);
+RecognisedFile recogniseFile(SecureBytes file);
 
 // The kind of one DER item by its outer shape, without decoding it further.
 MaterialKind recogniseDer(Bytes der);

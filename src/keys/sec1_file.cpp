@@ -8,7 +8,7 @@
 
 #include "crypto/ciphers.h"
 #include "crypto/pbkdf.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/reader.h"
 #include "keys/key_file.h"
 #include "text/hex.h"
@@ -32,7 +32,7 @@ bool oneOf(std::string_view label, const std::array<std::string_view, N>& labels
 
 // The key's bytes, its block's headers and where they came from.
 struct KeyInput {
-  std::vector<uint8_t> der;
+  SecureBytes der;
   FileForm form = FileForm::der;
   std::string label;
   std::vector<PemHeader> headers;

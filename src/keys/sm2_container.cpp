@@ -7,7 +7,7 @@
 
 #include "crypto/ciphers.h"
 #include "crypto/digests.h"
-#include "crypto/secure_bytes.h"
+#include "base/secure_bytes.h"
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der/reader.h"
@@ -108,12 +108,12 @@ Result<SM2Container> openSM2Container(Bytes password, Bytes container, NameReadi
   return SM2Container{std::move(key), std::move(*cert)};
 }
 
-std::vector<uint8_t> containerBytes(std::vector<uint8_t> file) { return decodeFile(std::move(file), true).der; }
+SecureBytes containerBytes(SecureBytes file) { return decodeFile(std::move(file), true).der; }
 
 Result<SM2Container> parseSM2File(const std::string& filePath, const std::string& password) {
   auto file = readInputFile(filePath);
   if (!file) return std::unexpected(file.error());
-  const std::vector<uint8_t> bytes = containerBytes(std::move(*file));
+  const SecureBytes bytes = containerBytes(std::move(*file));
   const SecureBytes pass(password.begin(), password.end());
   auto opened = openSM2Container(pass, bytes);
   if (!opened) return fail(wrap("解析SM2文件失败", opened.error()).within(ErrorKind::malformedContainer));

@@ -24,7 +24,7 @@ Result<SM2Container> parseSM2File(const std::string& filePath, const std::string
 // The container's DER from a file's bytes: the body of the first well-formed
 // PEM block, else the base64 text (trimmed of Unicode white space), else the
 // bytes unchanged.
-std::vector<uint8_t> containerBytes(std::vector<uint8_t> file);
+SecureBytes containerBytes(SecureBytes file);
 
 // Opens the container's DER bytes with the password bytes: the key sealed
 // under SM4-CBC with a key and IV from SM3(password || 00000001), and the

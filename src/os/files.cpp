@@ -81,7 +81,7 @@ constexpr std::string_view kTooLarge = "input exceeds the 64 MiB limit";
 
 }  // namespace
 
-Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+Result<SecureBytes> readWholeFile(const std::string& path) {
   errno = 0;
   File f(openForReading(path));
   if (!f) {
@@ -91,7 +91,7 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
 #endif
     return readFailure("open", path, std::strerror(openError), faultOf(openError));
   }
-  std::vector<uint8_t> data;
+  SecureBytes data;
   constexpr size_t kChunk = 64 * 1024;
   data.reserve(sizeHint(f.get()) + kChunk);
   while (true) {
@@ -112,7 +112,7 @@ Result<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   return data;
 }
 
-Result<std::vector<uint8_t>> readInputFile(const std::string& path) {
+Result<SecureBytes> readInputFile(const std::string& path) {
   auto file = readWholeFile(path);
   if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
   return file;

@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/secure_bytes.h"
 
 // Inputs larger than this are refused rather than read without bound.
 inline constexpr size_t kMaxInputBytes = size_t{64} << 20;
 
+// The file's bytes are held in a wiping buffer (a key file's are a secret).
 // Reads the whole file at `path` (a regular file, a device or a pipe that
 // ends). Errors name the operation and the path, its control characters
 // escaped (escapeControls): "open x: No such file or directory", "read x:
 // input exceeds the 64 MiB limit".
-Result<std::vector<uint8_t>> readWholeFile(const std::string& path);
+Result<SecureBytes> readWholeFile(const std::string& path);
 
 // readWholeFile for a loader: its error carries the loaders' own words in
 // front, "读取文件失败: open x: No such file or directory".
-Result<std::vector<uint8_t>> readInputFile(const std::string& path);
+Result<SecureBytes> readInputFile(const std::string& path);

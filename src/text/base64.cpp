@@ -37,9 +37,9 @@ std::string base64Encode(Bytes bytes) {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> base64Decode(std::string_view text) {
+std::optional<SecureBytes> base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<uint8_t> out;
+  SecureBytes out;
   out.reserve(text.size() / 4 * 3);
   for (size_t i = 0; i < text.size(); i += 4) {
     bool last = i + 4 == text.size();

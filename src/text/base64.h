@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/secure_bytes.h"
 
 // Standard alphabet with "=" padding, no line breaks.
 std::string base64Encode(Bytes bytes);
 
 // Standard alphabet, padding required, nothing else allowed (no blanks).
 // Bits left over in the last group need not be zero. Empty text gives no bytes.
-std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);
+// The bytes are held in a wiping buffer: base64 often carries a key.
+std::optional<SecureBytes> base64Decode(std::string_view text);

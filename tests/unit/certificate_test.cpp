@@ -840,7 +840,7 @@ TEST(CertificateFiles, FilesThatAreNotOneCertificate) {
 Bytes readFixture(const std::string& name) {
   auto r = readWholeFile(certFixture(name));
   EXPECT_TRUE(r.has_value());
-  return r ? *r : Bytes{};
+  return r ? Bytes(r->begin(), r->end()) : Bytes{};
 }
 
 bool isDecoderMessage(const std::string& m) { return m.starts_with("x509: ") || m.starts_with("time: "); }

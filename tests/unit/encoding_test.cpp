@@ -55,7 +55,7 @@ TEST(Base64, StrictAboutPaddingAndAlphabet) {
   // Leftover bits in the last group need not be zero.
   auto loose = base64Decode("Zh==");
   ASSERT_TRUE(loose);
-  EXPECT_EQ(tohex(*loose), "66");
+  EXPECT_EQ(tohex(std::vector<uint8_t>(loose->begin(), loose->end())), "66");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ Bytes readFixture(const std::string& name) {
 }
 
 ECPrivateKey pkcs8Fixture(const std::string& name) {
-  auto key = readPrivateKeyInfo(decodeFile(readFixture(name), false).der);
+  const Bytes file = readFixture(name);
+  auto key = readPrivateKeyInfo(decodeFile(SecureBytes(file.begin(), file.end()), false).der);
   EXPECT_TRUE(key.has_value() && key->ec) << name;
   return *key->ec;
 }

@@ -69,7 +69,7 @@ TEST(FirstPemBlock, BinaryBodyAndEncodeRoundTrip) {
   EXPECT_EQ(pem.substr(9, 28), "-----BEGIN CERTIFICATE-----\n");
   auto got = firstPemBlock(std::span(reinterpret_cast<const uint8_t*>(pem.data()), pem.size()));
   ASSERT_TRUE(got);
-  EXPECT_EQ(*got, der);
+  EXPECT_EQ(std::vector<uint8_t>(got->begin(), got->end()), der);
 }
 
 // Hostile inputs: each must be searched in one pass over the content.
@@ -143,7 +143,7 @@ TEST(PemBlocks, AllBlocksInOrderUpToTheLimit) {
 
 TEST(DecodeFile, PemThenBase64ThenBytes) {
   auto decode = [](std::string_view text, bool base64) {
-    return decodeFile(std::vector<uint8_t>(text.begin(), text.end()), base64);
+    return decodeFile(SecureBytes(text.begin(), text.end()), base64);
   };
   DecodedFile pem = decode("x\n-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----\n", true);
   EXPECT_EQ(pem.form, FileForm::pem);

@@ -889,7 +889,11 @@ TEST(ReadPkcs12, EveryPasswordTryIsCountedBeforeTheFirstRuns) {
 // A local key id ties a key to a certificate only when their public keys do
 // not differ; a certificate with the key's own public key is found by it.
 TEST(ReadPkcs12, ALocalKeyIdTiesOnlyKeysThatDoNotDiffer) {
-  const auto der = [](const std::string& path) { return decodeFile(readFile(std::string(TAVRIK_FIXTURES) + path), false).der; };
+  const auto der = [](const std::string& path) {
+    const Bytes file = readFile(std::string(TAVRIK_FIXTURES) + path);
+    const SecureBytes decoded = decodeFile(SecureBytes(file.begin(), file.end()), false).der;
+    return Bytes(decoded.begin(), decoded.end());
+  };
   const Bytes id = unhex("0a0b");
   const Bytes otherSm2 = readFile(std::string(TAVRIK_FIXTURES) + "/certs/sm2.der");  // another key than knownKey's
   const auto keyBag = [&](const Bytes& key) { return safeBag(oids::kKeyBag, key, set({localKeyId(id)})); };

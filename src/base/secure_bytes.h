@@ -1,4 +1,6 @@
-// Byte buffers for secrets: wiped when freed.
+// Byte buffers for secrets: wiped when freed. The one type for secret
+// bytes: private scalars, decrypted key bytes, passwords turned to bytes, key
+// files as read and the PEM bodies and DER taken from them, exported keys.
 #pragma once
 
 #include <cstddef>
