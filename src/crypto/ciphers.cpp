@@ -213,6 +213,19 @@ std::expected<size_t, PaddingFault> pkcs7Unpad(Bytes data, size_t blockSize) {
   return data.size() - n;
 }
 
+std::expected<SecureBytes, UnpadFault> cbcDecryptUnpadded(BlockCipher c, Bytes key, Bytes iv, Bytes data) {
+  using Kind = UnpadFault::Kind;
+  if (data.empty() || data.size() % blockSize(c) != 0) return std::unexpected(UnpadFault{Kind::padding});
+  auto plain = cbcDecrypt(c, key, iv, data);
+  if (!plain) {
+    return std::unexpected(UnpadFault{plain.error() == CipherFault::unavailable ? Kind::unavailable : Kind::rejected});
+  }
+  auto length = pkcs7Unpad(*plain, blockSize(c));
+  if (!length) return std::unexpected(UnpadFault{Kind::padding, length.error()});
+  plain->resize(*length);
+  return std::move(*plain);
+}
+
 namespace ossl {
 
 const char* cipherName(BlockCipher c, bool cbc) {

@@ -81,3 +81,16 @@ enum class PaddingFault {
 // PKCS#7 padding (RFC 5652 6.3). The unpadded length when `data` is non-empty,
 // whole blocks, and ends in n bytes of value n with 1 <= n <= blockSize.
 std::expected<size_t, PaddingFault> pkcs7Unpad(Bytes data, size_t blockSize);
+
+// Why a CBC decryption with its PKCS#7 padding removed gave no plaintext:
+// a padding fault (a wrong key shows as one), a key or IV of the wrong
+// length, or a cipher whose provider could not be loaded.
+struct UnpadFault {
+  enum class Kind { padding, rejected, unavailable } kind;
+  PaddingFault padding = PaddingFault::notWholeBlocks;  // kind padding
+};
+
+// The one CBC-decrypt-and-unpad step every reader of CBC-sealed keys takes:
+// `data` decrypted and its PKCS#7 padding removed, strictly. Empty data, or
+// data of no whole number of blocks, is a padding fault (notWholeBlocks).
+std::expected<SecureBytes, UnpadFault> cbcDecryptUnpadded(BlockCipher c, Bytes key, Bytes iv, Bytes data);

@@ -296,12 +296,10 @@ std::unexpected<Error> cipherFailure(CipherFault fault) {
 
 // CBC, then PKCS#7 padding removed; a wrong key shows as bad padding.
 Result<SecureBytes> decryptCbcUnpadded(BlockCipher cipher, Bytes key, Bytes iv, Bytes data) {
-  auto plain = cbcDecrypt(cipher, key, iv, data);
-  if (!plain) return cipherFailure(plain.error());
-  auto length = pkcs7Unpad(*plain, blockSize(cipher));
-  if (!length) return decryptionError();
-  plain->resize(*length);
-  return std::move(*plain);
+  auto plain = cbcDecryptUnpadded(cipher, key, iv, data);
+  if (plain) return std::move(*plain);
+  if (plain.error().kind == UnpadFault::Kind::unavailable) return cipherFailure(CipherFault::unavailable);
+  return decryptionError();
 }
 
 // CBC with the IV held in the parameters as one OCTET STRING.

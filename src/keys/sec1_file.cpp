@@ -149,18 +149,13 @@ SecureBytes bytesToKey(Bytes password, Bytes salt, size_t length) {
 Result<SecureBytes> decryptLegacy(const LegacyEncryption& e, Bytes body, Bytes password) {
   const BlockCipher c = e.cipher->cipher;
   const SecureBytes key = bytesToKey(password, Bytes(e.iv).first(kSaltBytes), keyLength(c));
-  auto plain = cbcDecrypt(c, key, e.iv, body);
-  if (!plain) {
-    if (plain.error() == CipherFault::unavailable) {
-      return fail("SEC 1: " + std::string(e.cipher->name) + " 需要 OpenSSL 的 legacy 提供者，但无法加载",
-                  ErrorKind::unsupported);
-    }
-    return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
+  auto plain = cbcDecryptUnpadded(c, key, e.iv, body);
+  if (plain) return std::move(*plain);
+  if (plain.error().kind == UnpadFault::Kind::unavailable) {
+    return fail("SEC 1: " + std::string(e.cipher->name) + " 需要 OpenSSL 的 legacy 提供者，但无法加载",
+                ErrorKind::unsupported);
   }
-  auto length = pkcs7Unpad(*plain, blockSize(c));
-  if (!length) return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
-  plain->resize(*length);
-  return std::move(*plain);
+  return fail(std::string(kDecryptionError), ErrorKind::decryptionFailed);
 }
 
 // ---- the ECPrivateKey ----

@@ -58,12 +58,9 @@ Result<void> checkTypes(const Layout& layout) {
 
 constexpr const char* kNotWholeBlocks = "padding: src length is not multiple of block size";
 
-// Strict PKCS#7 unpadding with 16-byte blocks; each fault in its own words.
-// A wrong password shows here as a rule.
-Result<size_t> unpaddedLength(const SecureBytes& plain) {
-  auto length = pkcs7Unpad(plain, 16);
-  if (length) return *length;
-  switch (length.error()) {
+// The words of each padding fault. A wrong password shows here as a rule.
+std::unexpected<Error> paddingFault(PaddingFault fault) {
+  switch (fault) {
     case PaddingFault::notWholeBlocks: return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
     case PaddingFault::badLength: return fail("padding: invalid padding byte/length", ErrorKind::decryptionFailed);
     case PaddingFault::inconsistent: break;
@@ -72,18 +69,18 @@ Result<size_t> unpaddedLength(const SecureBytes& plain) {
 }
 
 // The scalar sealed in the ciphertext: K = SM3(password || 00000001), IV =
-// K[0..16), SM4 key = K[16..32); PKCS#7 padding removed.
+// K[0..16), SM4 key = K[16..32); PKCS#7 padding removed strictly.
 Result<BigInt> unsealScalar(Bytes password, Bytes ciphertext) {
-  if (ciphertext.empty() || ciphertext.size() % 16 != 0) return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
   SecureBytes z(password.begin(), password.end());
   z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
   const SecureBytes k = sm3(z);
   const Bytes iv(k.data(), 16), key(k.data() + 16, 16);
-  auto plain = cbcDecrypt(BlockCipher::sm4, key, iv, ciphertext);
-  if (!plain) return fail(kNotWholeBlocks, ErrorKind::decryptionFailed);
-  auto length = unpaddedLength(*plain);
-  if (!length) return std::unexpected(length.error());
-  BigInt d = BigInt::fromUnsigned(Bytes(plain->data(), *length));
+  auto plain = cbcDecryptUnpadded(BlockCipher::sm4, key, iv, ciphertext);
+  if (!plain) {
+    const UnpadFault fault = plain.error();
+    return paddingFault(fault.kind == UnpadFault::Kind::padding ? fault.padding : PaddingFault::notWholeBlocks);
+  }
+  BigInt d = BigInt::fromUnsigned(*plain);
   d.markSecret();
   return d;
 }
