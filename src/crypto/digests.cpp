@@ -42,11 +42,9 @@ std::vector<uint8_t> digestOf(HashAlgorithm h, Bytes data) {
   return out;
 }
 
-namespace ossl {
-
-const char* digestName(HashAlgorithm h) {
+std::string_view hashName(HashAlgorithm h) {
   switch (h) {
-    case HashAlgorithm::md2: return nullptr;
+    case HashAlgorithm::md2: return "MD2";
     case HashAlgorithm::md5: return "MD5";
     case HashAlgorithm::sha1: return "SHA1";
     case HashAlgorithm::sha224: return "SHA224";
@@ -57,8 +55,13 @@ const char* digestName(HashAlgorithm h) {
     case HashAlgorithm::sha512_256: return "SHA512-256";
     case HashAlgorithm::sm3: return "SM3";
   }
-  return nullptr;
+  return "?";
 }
+
+namespace ossl {
+
+// OpenSSL fetches each hash by its name (MD2, ours, by none).
+const char* digestName(HashAlgorithm h) { return h == HashAlgorithm::md2 ? nullptr : hashName(h).data(); }
 
 Md fetchDigest(HashAlgorithm h) {
   const char* name = digestName(h);

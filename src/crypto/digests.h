@@ -22,6 +22,10 @@ enum class HashAlgorithm {
   sm3,
 };
 
+// Its name, as OpenSSL knows it too: "SHA1", "SHA224", "SHA256", "SHA384",
+// "SHA512", "SHA512-224", "SHA512-256", "SM3", "MD5", "MD2".
+std::string_view hashName(HashAlgorithm h);
+
 // Output length in bytes.
 size_t digestLength(HashAlgorithm h);
 

@@ -46,22 +46,6 @@ std::string_view pkcs12CipherName(const PbeScheme& s) {
 
 }  // namespace
 
-std::string_view hashName(HashAlgorithm h) {
-  switch (h) {
-    case HashAlgorithm::md2: return "MD2";
-    case HashAlgorithm::md5: return "MD5";
-    case HashAlgorithm::sha1: return "SHA1";
-    case HashAlgorithm::sha224: return "SHA224";
-    case HashAlgorithm::sha256: return "SHA256";
-    case HashAlgorithm::sha384: return "SHA384";
-    case HashAlgorithm::sha512: return "SHA512";
-    case HashAlgorithm::sha512_224: return "SHA512-224";
-    case HashAlgorithm::sha512_256: return "SHA512-256";
-    case HashAlgorithm::sm3: return "SM3";
-  }
-  return "?";
-}
-
 std::string pbeSchemeName(const PbeScheme& s) {
   const std::string hash(hashName(s.hash));
   switch (s.family) {

@@ -10,10 +10,6 @@
 #include "keys/pbe.h"
 #include "keys/pkcs12_mac.h"
 
-// "SHA1", "SHA224", "SHA256", "SHA384", "SHA512", "SHA512-224",
-// "SHA512-256", "SM3", "MD5", "MD2".
-std::string_view hashName(HashAlgorithm h);
-
 // PBES2: "PBES2 " then "PBKDF2-HMAC-<hash>" or "scrypt", then the cipher
 // ("AES-256-CBC", "AES-128-GCM", "DES-CBC", "DES-EDE3-CBC", "SM4-CBC",
 // "SM4-GCM", "SM4-ECB"); PBES1: "PBE-<hash>-DES" or "PBE-<hash>-RC2-64";
