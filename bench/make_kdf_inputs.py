@@ -180,7 +180,8 @@ def main():
     salted = scrypt(1 << 20, 8, 1, 62 * MIB)
     with open(os.path.join(folder, "kdf-scrypt-n-62m-salt.der"), "wb") as f:
         f.write(salted)
-    for command, copies in [("key-privkey", 1), ("show", 2)]:
+    # A DER file is held once, as the one item recognised in it.
+    for command, copies in [("key-privkey", 1), ("show", 1)]:
         print(f"kdf-scrypt-n-62m-salt.der|scrypt N = 2^20, r = 8, p = 1, 62 MiB salt, {command}"
               f"|scrypt 1048576 8 1 {62 * MIB} 32 {copies * len(salted)}|{command}")
     for name, ber in [("pfx-scrypt-64m.p12", False), ("pfx-scrypt-64m-ber.p12", True)]:
@@ -192,7 +193,7 @@ def main():
         # BER: the DER of the PFX, of its authenticated safe and of the safe
         # contents are held besides the file (each about its size).
         layers = 3 if ber else 0
-        for command, copies in [("pfx-info", 1 + layers), ("show", 2 + layers)]:
+        for command, copies in [("pfx-info", 1 + layers), ("show", 1 + layers)]:
             print(f"{name}|PFX of 64 MiB in {form}, scrypt N = 2^20, r = 8, p = 1, {command}"
                   f"|{scrypt_args} {copies * len(data)}|{command}")
     data = pfx_with_certificate(58 * MIB)

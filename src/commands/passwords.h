@@ -38,7 +38,9 @@ Result<T> openWithPassword(const Options& options, PasswordView firstGuess, cons
     return fail(explainWrongPassword(std::move(result.error()), tried, why));
   };
   if (options.passwordGiven) {
-    tried = {PasswordTry::given};
+    // A PKCS#12 file takes an empty password in both its forms.
+    tried = options.password.empty() && !firstGuess.present() ? std::vector{PasswordTry::empty, PasswordTry::absent}
+                                                               : std::vector{PasswordTry::given};
     return explainedFailure(open(options.password), NotAsked::asked);
   }
   tried = firstGuess.present() ? std::vector{PasswordTry::defaultPassword}
