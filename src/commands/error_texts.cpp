@@ -33,12 +33,11 @@ Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, N
     }
     words += ")";
   }
-  const bool given = !tried.empty() && tried.front() == PasswordTry::given;
   const bool typed = !tried.empty() && tried.back() == PasswordTry::typed;
-  if (given) {
-    words += "：请检查 -p 给出的密码";
-  } else if (typed) {
+  if (typed) {
     words += "：请重新运行并输入正确的密码，或用 -p 指定";
+  } else if (why == NotAsked::asked) {
+    words += "：请检查 -p 给出的密码";
   } else if (why == NotAsked::endOfInput) {
     words += "：未输入密码，请重新运行并输入密码，或用 -p 指定";
   } else {

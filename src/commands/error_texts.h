@@ -23,7 +23,7 @@ enum class PasswordTry : uint8_t {
 
 // Why no password was typed, when none was.
 enum class NotAsked : uint8_t {
-  asked,       // one was typed (or -p was given)
+  asked,       // -p gave it, or it was typed
   noTerminal,  // standard input is not a terminal
   endOfInput,  // the input ended at the prompt
 };
