@@ -1,5 +1,6 @@
 // cert-info: every fact of a certificate, or of each certificate of a bundle.
 #include "commands/commands.h"
+#include "commands/error_texts.h"
 #include "der/pem.h"
 #include "keys/recognise.h"
 #include "os/clock.h"
@@ -31,8 +32,15 @@ Findings cmdCertInfo(const Options& options) {
     f.skippedBlocks = 0;
   }
   // One certificate, read as cert-pubkey reads it.
-  auto cert = decodeCertificate(decodeFile(std::move(*file), false).der, NameReading::lenient);
-  if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
+  const SecureBytes der = decodeFile(std::move(*file), false).der;
+  auto cert = decodeCertificate(der, NameReading::lenient);
+  if (!cert) {
+    // A file of another kind: say what it is.
+    const MaterialKind kind = recogniseDer(der);
+    Error error = wrap("解析证书失败", cert.error());
+    if (kind != MaterialKind::certificate) error = explainWrongKind(std::move(error), kind, "证书");
+    return failed(std::move(f), std::move(error));
+  }
   f.certificates.push_back(certificateFacts(std::move(*cert), now));
   return f;
 }
