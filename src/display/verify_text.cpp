@@ -25,7 +25,9 @@ void printLink(std::string& out, const VerificationFacts& v, const PathLink& lin
   const CertificateFacts& issuer = v.path[link.issuer];
   const bool self = link.subject == link.issuer;
   out += "\n环节 " + std::to_string(number) + ": " + subjectOf(subject) + "\n";
-  out += self ? "  由: 自身 (自签名)\n" : "  由: " + subjectOf(issuer) + "\n";
+  const bool selfIssued = subject.certificate.subjectDer == issuer.certificate.subjectDer;
+  if (self) out += "  由: 自身 (自签名)\n";
+  else out += "  由: " + subjectOf(issuer) + (selfIssued ? " (同名的另一张证书: 自颁发)" : "") + "\n";
   const std::string algorithm = signatureAlgorithmName(subject.certificate).value_or(subject.certificate.signatureAlgorithmOid);
   std::string result = link.signatureValid ? "通过" : link.signatureSupported ? "未通过" : "无法验证 (不支持的签名算法)";
   out += "  签名 (" + algorithm + "): " + result + "\n";
