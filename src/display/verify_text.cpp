@@ -83,13 +83,13 @@ std::string endText(const VerificationFacts& v) {
   return "路径止于 " + last + "，它不是自签名证书，颁发者文件中也没有它的颁发者";
 }
 
-// What keeps the path from being built, if anything does.
+// What keeps the path from being built, if anything does, after "路径: ".
 std::string pathProblem(const VerificationFacts& v) {
   switch (v.end) {
     case PathEnd::issuerNotFound:
       return "颁发者文件中没有名称为 " + escapeControlsAndBidi(displayString(v.path.back().certificate.issuer)) + " 的证书";
-    case PathEnd::loop: return "路径出现循环";
-    case PathEnd::tooLong: return "路径超过 " + std::to_string(kMaxPathLength) + " 个环节";
+    case PathEnd::loop: return "出现循环，" + subjectOf(v.path.back()) + " 的颁发者已在路径上";
+    case PathEnd::tooLong: return "超过 " + std::to_string(kMaxPathLength) + " 个环节";
     case PathEnd::selfSigned:
     case PathEnd::partial:
     case PathEnd::failedSignature: break;  // no problem of its own, or the link's signature
@@ -131,7 +131,7 @@ void printSignaturesConclusion(std::string& out, const VerificationFacts& v) {
     out += "环节 " + std::to_string(v.links.size()) + " (" + subjectOf(v.path[link.subject]) + ") 的签名" +
            (link.signatureSupported ? "无效" : "无法验证");
   } else {
-    out += pathProblem(v);
+    out += (v.end == PathEnd::issuerNotFound ? "" : "路径") + pathProblem(v);
   }
   out += std::string(kOnly) + "\n";
 }

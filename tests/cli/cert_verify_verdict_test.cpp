@@ -59,7 +59,9 @@ std::vector<CliCase> cases() {
        "@verdict_all_expired.out"},
       {"an expired certificate whose issuer is not in the file", verify("check-expired-leaf.pem", "check-root.pem"), 1,
        "@verdict_not_found_expired.out"},
-      {"an SM2 signature under another identifier, at a time it is valid",
+      {"two CAs that certify each other: the path loops",
+       verify("check-under-loop.pem", "check-loop-chain.pem", {"--at", "2030-01-01"}), 1, "@verdict_loop.out"},
+      {"an SM2 signature under another identifier, once expired",
        {"cert-verify", "-f", kV + "sm2-leaf-empty-id.pem", "--issuer", kV + "sm2-chain.pem", "--at", "2047-01-01"}, 1,
        "@verdict_empty_id_expired.out"},
       // The time of the check: a validity holds from notBefore through notAfter.

@@ -248,7 +248,8 @@ for cert, issuer in (('check-leaf.pem', 'check-chain.pem'), ('check-expired-leaf
                      ('check-under-no-certsign.pem', 'check-no-certsign-chain.pem'),
                      ('check-under-pathlen0-inter.pem', 'check-pathlen0-chain.pem'),
                      ('check-under-pathlen0-root.pem', 'check-pathlen0-root.pem'),
-                     ('check-under-rollover.pem', 'check-rollover-chain.pem'), ('sm2-leaf-tampered.pem', 'sm2-chain.pem')):
+                     ('check-under-rollover.pem', 'check-rollover-chain.pem'), ('check-under-loop.pem', 'check-loop-chain.pem'),
+                     ('sm2-leaf-tampered.pem', 'sm2-chain.pem')):
     for extra in ([], ['--at', '2050-01-01 08:00:00+08:00'], ['--at', '2020-06-01'], ['--signatures-only']):
         check(['cert-verify', '-f', V + cert, '--issuer', V + issuer] + extra); checked += 1
 check(['cert-verify', '-f', V + 'check-leaf.pem', '--issuer', V + 'check-chain.pem', '--at', '2030-02-30']); checked += 1

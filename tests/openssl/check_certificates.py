@@ -13,10 +13,11 @@ computation, on the same files:
 OpenSSL is given the path as tavrik builds it. For a path of other keys than
 SM2, in one run: `openssl verify -partial_chain -CAfile ANCHORS -untrusted
 ISSUER CERT`, where ANCHORS are the certificates of the issuer file at which a
-path ends (self-signed, or whose issuer the file does not hold). (`-CAfile
-ISSUER` alone makes every certificate of the file an anchor, and OpenSSL
-stops at the first one: it would not see a fault above the certificate's
-issuer, nor ever a path length constraint, which needs three certificates.)
+path ends (self-signed, or whose issuer the file does not hold; with none,
+`-no-CAfile`). (`-CAfile ISSUER` alone makes every certificate of the file an
+anchor, and OpenSSL stops at the first one: it would not see a fault above the
+certificate's issuer, nor ever a path length constraint, which needs three
+certificates, and it would take a path that loops for a partial one.)
 OpenSSL 3.0 checks an SM2 signature only on the certificate it verifies, under
 the -vfyopt distid given (another certificate's, without one, fails), so an
 SM2 path is verified link by link: the certificate against the issuer file
@@ -74,6 +75,7 @@ CASES = [
     ('check-under-pathlen0-inter.pem', 'check-pathlen0-chain.pem', None, False),
     ('check-under-pathlen0-root.pem', 'check-pathlen0-root.pem', None, True),
     ('check-under-rollover.pem', 'check-rollover-chain.pem', None, True),  # a self-issued intermediate is not counted
+    ('check-under-loop.pem', 'check-loop-chain.pem', None, False),  # two CAs that certify each other
 ]
 
 # The times of the check besides the present one, in each form --at takes:
@@ -118,16 +120,19 @@ anchor_files = {}
 
 
 def anchors(issuer):
-    """A file of the certificates of the issuer file at which a path ends."""
+    """A file of the certificates of the issuer file at which a path ends;
+    None when there is none (every issuer is in the file: a loop)."""
     if issuer not in anchor_files:
         blocks = PEM.findall(open(os.path.join(root, V + issuer), 'rb').read())
         all_facts = [facts(b) for b in blocks]
         subjects = {f[0] for f in all_facts}
         chosen = [b for b, (subject, iss, ski, aki) in zip(blocks, all_facts)
                   if (subject == iss and (not ski or not aki or ski == aki)) or iss not in subjects]
-        fd, path = tempfile.mkstemp(suffix='.pem')
-        with os.fdopen(fd, 'wb') as f:
-            f.write(b''.join(chosen or blocks))
+        path = None
+        if chosen:
+            fd, path = tempfile.mkstemp(suffix='.pem')
+            with os.fdopen(fd, 'wb') as f:
+                f.write(b''.join(chosen))
         anchor_files[issuer] = path
     return anchor_files[issuer]
 
@@ -170,8 +175,9 @@ def openssl_run(args, at):
 
 def openssl_verdict(cert, issuer, ident, at, tavrik_doc):
     if not is_sm2_path(cert):
-        return openssl_run(['openssl', 'verify', '-partial_chain', '-CAfile', anchors(issuer), '-untrusted', V + issuer,
-                            V + cert], at)
+        found = anchors(issuer)
+        trusted = ['-CAfile', found] if found else ['-no-CAfile', '-no-CApath']
+        return openssl_run(['openssl', 'verify', '-partial_chain', *trusted, '-untrusted', V + issuer, V + cert], at)
     distid = ['-vfyopt', 'distid:' + (ident if ident is not None else DEFAULT_ID)]
     if not openssl_run(['openssl', 'verify', '-partial_chain', '-CAfile', V + issuer, *distid, V + cert], at):
         return False
@@ -216,7 +222,8 @@ for cert, issuer, ident, expected in CASES:
                 failures.append(f'{cert} / {issuer} / id {ident!r} / at {at or "now"}: --signatures-only gives {alone}, '
                                 f'signaturesVerified {doc["verification"]["signaturesVerified"]}')
 for path in anchor_files.values():
-    os.remove(path)
+    if path:
+        os.remove(path)
 shutil.rmtree(scratch)
 
 # SM2 curve parameters (GB/T 32918.5).
