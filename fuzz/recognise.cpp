@@ -2,7 +2,8 @@
 // file opened as that kind with the fuzzing password. Recognition never
 // fails; a recognised single item reads as the same kind again; a file that
 // opens gives keys that are d·G on their curve and export to every form and
-// back to themselves; a certificate opens exactly when it decodes.
+// back to themselves; a certificate opens exactly when it decodes (its names
+// read leniently, as the newer commands read them).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.kind == MaterialKind::unknown) return 0;
   const std::string password = "739058";
   auto material = openKeyMaterial(file, password);
-  if (file.kind == MaterialKind::certificate) FUZZ_CHECK(material.has_value() == decodeCertificate(file.items[0]).has_value());
+  if (file.kind == MaterialKind::certificate) {
+    FUZZ_CHECK(material.has_value() == decodeCertificate(file.items[0], NameReading::lenient).has_value());
+  }
   if (!material) {
     FUZZ_CHECK(isOneLineMessage(material.error().message));
     return 0;

@@ -1,6 +1,11 @@
-// cert-verify: whether a certificate's signature was made by the key of a
-// certificate in the issuer file, along the path up to a self-signed one.
+// cert-verify: the certification path from a certificate through the
+// certificates of the issuer file up to a self-signed one (or as far as the
+// file goes), and its validation as RFC 5280 6.1 gives it without a trust
+// store: every signature, every certificate's validity at the time of the
+// check, every issuer a CA that may sign certificates, every CA's path length
+// constraint.
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "commands/commands.h"
@@ -8,6 +13,8 @@
 #include "display/names.h"
 #include "crypto/sm2.h"
 #include "os/clock.h"
+#include "text/datetime.h"
+#include "text/quote.h"
 #include "x509/name_match.h"
 #include "x509/signature_check.h"
 
@@ -35,6 +42,20 @@ std::optional<std::vector<uint8_t>> subjectKeyId(const ParsedCertificate& c) {
   return ski->keyIdentifier;
 }
 
+// Where a path ends: a self-issued certificate whose key identifiers, when it
+// names both, are one. A self-issued certificate signed by another key of
+// the same CA (a key rollover) names that key and is an intermediate.
+bool isSelfSigned(const ParsedCertificate& c) {
+  if (!isSelfIssued(c)) return false;
+  const auto aki = authorityKeyId(c);
+  const auto ski = subjectKeyId(c);
+  return !aki || !ski || *aki == *ski;
+}
+
+bool validAt(const ParsedCertificate& c, int64_t at) {
+  return toUnixSeconds(c.notBefore) <= at && at <= toUnixSeconds(c.notAfter);
+}
+
 // The certificates of the file whose subject is `child`'s issuer; those
 // whose key identifier is the one `child` names come first.
 std::vector<size_t> issuerCandidates(const ParsedCertificate& child, const std::vector<ParsedCertificate>& file) {
@@ -60,9 +81,59 @@ PathLink checkLink(const ParsedCertificate& child, const ParsedCertificate& issu
     link.validWithEmptyId = checkCertificateSignature(child, issuer.publicKey, {}) == SignatureCheck::valid;
   }
   link.issuerNameMatches = namesMatch(issuer.subjectDer, child.issuerDer);
-  if (const auto* bc = detailOf<BasicConstraints>(issuer)) link.issuerIsCA = bc->cA;
+  if (const auto* bc = detailOf<BasicConstraints>(issuer)) {
+    link.issuerHasBasicConstraints = true;
+    link.issuerIsCA = bc->cA;
+    if (bc->cA) link.issuerPathLength = bc->pathLenConstraint;
+  }
   if (const auto* ku = detailOf<KeyUsage>(issuer)) link.issuerMaySignCertificates = ku->bits.test(5);  // keyCertSign
   return link;
+}
+
+// The checks of path validation on the path built, link by link; then the
+// validity of the certificate that ends the path without a link of its own.
+void checkPath(VerificationFacts& v) {
+  const auto validity = [&](size_t at, std::vector<PathCheck>& failed) {
+    if (v.path[at].notYetValid) failed.push_back(PathCheck::notYetValid);
+    else if (v.path[at].expired) failed.push_back(PathCheck::expired);
+  };
+  for (size_t j = 0; j < v.links.size(); ++j) {
+    PathLink& link = v.links[j];
+    const bool self = link.subject == link.issuer;
+    if (!self) {
+      for (size_t k = 1; k <= link.subject; ++k) {
+        if (!isSelfIssued(v.path[k].certificate)) ++link.intermediatesBelow;
+      }
+    }
+    if (!link.signatureValid) link.failed.push_back(PathCheck::signature);
+    if (v.signaturesOnly) continue;
+    validity(link.subject, link.failed);
+    if (self) continue;
+    if (!link.issuerIsCA) link.failed.push_back(PathCheck::issuerNotCA);
+    if (link.issuerMaySignCertificates == false) link.failed.push_back(PathCheck::issuerKeyUsage);
+    if (link.issuerPathLength && std::cmp_greater(link.intermediatesBelow, *link.issuerPathLength)) {
+      link.failed.push_back(PathCheck::pathLength);
+    }
+  }
+  for (size_t j = 0; j < v.links.size(); ++j) {
+    for (PathCheck c : v.links[j].failed) {
+      const bool ofIssuer = c == PathCheck::issuerNotCA || c == PathCheck::issuerKeyUsage || c == PathCheck::pathLength;
+      v.failures.push_back({c, ofIssuer ? v.links[j].issuer : v.links[j].subject, j});
+    }
+  }
+  if (!v.signaturesOnly && (v.end == PathEnd::partial || v.end == PathEnd::issuerNotFound)) {
+    std::vector<PathCheck> last;
+    validity(v.path.size() - 1, last);
+    for (PathCheck c : last) v.failures.push_back({c, v.path.size() - 1, std::nullopt});
+  }
+}
+
+// The time of the check: --at's, else the present instant.
+Result<DateTime> timeOfCheck(const Options& options) {
+  if (!options.at) return utcDateTime(secondsSinceEpoch());
+  auto t = parseInstantText(*options.at);
+  if (!t) return fail("--at 的时间 " + quote(*options.at) + " 无效: " + t.error().message, ErrorKind::invalidArgument);
+  return t;
 }
 
 // The certificates of the issuer file.
@@ -79,6 +150,8 @@ Result<KeyMaterial> issuerCertificates(const std::string& path, const Options& o
 
 Findings cmdCertVerify(const Options& options) {
   Findings f = findingsOfFile(options);
+  auto checkedAt = timeOfCheck(options);
+  if (!checkedAt) return failed(std::move(f), std::move(checkedAt.error()));
   auto cert = parseCertificate(options.filePath, NameReading::lenient);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   auto issuerFile = issuerCertificates(*options.issuerPath, options);
@@ -95,7 +168,10 @@ Findings cmdCertVerify(const Options& options) {
   // The identifier given is that of the certificate's own signature; the CA
   // certificates above it sign with the default one.
   const auto idOfLink = [&](size_t at) { return at == 0 ? asBytes(v.sm2Id) : asBytes(kDefaultSm2Id); };
-  const int64_t now = secondsSinceEpoch();
+  v.checkedAt = *checkedAt;
+  v.checkedAtGiven = options.at.has_value();
+  v.signaturesOnly = options.signaturesOnly;
+  const int64_t now = toUnixSeconds(v.checkedAt);
 
   // Positions in the issuer file of the certificates on the path (none for
   // the certificate itself, unless the file holds it too).
@@ -108,7 +184,7 @@ Findings cmdCertVerify(const Options& options) {
   while (v.links.size() < kMaxPathLength) {
     const ParsedCertificate& current = path.back();
     const size_t at = path.size() - 1;
-    if (inFile.back() && isSelfIssued(current)) {
+    if (inFile.back() && isSelfSigned(current)) {
       PathLink link = checkLink(current, current, idOfLink(at));
       link.subject = link.issuer = at;
       v.links.push_back(link);
@@ -121,18 +197,27 @@ Findings cmdCertVerify(const Options& options) {
       v.end = at == 0 ? PathEnd::issuerNotFound : PathEnd::partial;
       break;
     }
-    // The first candidate whose key made the signature; else the first one,
-    // to be reported failing.
-    size_t chosen = candidates.front();
-    PathLink link = checkLink(current, (*issuers)[chosen], idOfLink(at));
+    // The first candidate whose key made the signature and, unless only
+    // the signatures count, that is valid at the time of the check (a CA
+    // certificate renewed with the same key); else the first whose key made
+    // it; else the first one, to be reported failing.
+    std::optional<size_t> signer;
+    PathLink link;
     for (size_t i : candidates) {
       PathLink other = checkLink(current, (*issuers)[i], idOfLink(at));
-      if (other.signatureValid) {
-        chosen = i;
+      if (!other.signatureValid) continue;
+      if (!signer) {
+        signer = i;
+        link = other;
+      }
+      if (v.signaturesOnly || validAt((*issuers)[i], now)) {
+        signer = i;
         link = other;
         break;
       }
     }
+    const size_t chosen = signer.value_or(candidates.front());
+    if (!signer) link = checkLink(current, (*issuers)[chosen], idOfLink(at));
     link.subject = at;
     link.issuer = at + 1;
     if (std::find(inFile.begin(), inFile.end(), std::optional<size_t>(chosen)) != inFile.end()) {
@@ -147,8 +232,10 @@ Findings cmdCertVerify(const Options& options) {
       break;
     }
   }
-  v.verified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
   for (auto& c : path) v.path.push_back(certificateFacts(std::move(c), now));
+  checkPath(v);
+  v.signaturesVerified = !v.links.empty() && (v.end == PathEnd::selfSigned || v.end == PathEnd::partial);
+  v.verified = v.signaturesVerified && v.failures.empty();
   // A path that does not reach a root may go on among the certificates the
   // limit left unread: no verdict then.
   const bool undecided = v.issuerFileCut && v.end != PathEnd::selfSigned;

@@ -52,10 +52,12 @@ constexpr std::string_view kUsageText =
 // ---- options ----
 
 // A value option: the flag, and where its value goes. It takes the next
-// argument whatever that is; given twice, the last one counts.
+// argument whatever that is; given twice, the last one counts. A switch
+// (takesValue false) takes no argument and is set with an empty value.
 struct ValueOption {
   std::string_view flag;
   void (*set)(Options&, const std::string&);
+  bool takesValue = true;
 };
 
 void setFile(Options& o, const std::string& v) { o.filePath = v; }
@@ -75,6 +77,8 @@ void setScheme(Options& o, const std::string& v) { o.scheme = v; }
 void setIter(Options& o, const std::string& v) { o.iter = v; }
 void setIndex(Options& o, const std::string& v) { o.index = v; }
 void setName(Options& o, const std::string& v) { o.name = v; }
+void setAt(Options& o, const std::string& v) { o.at = v; }
+void setSignaturesOnly(Options& o, const std::string&) { o.signaturesOnly = true; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -93,6 +97,7 @@ constexpr ValueOption kCertInfoOptions[] = {
 
 constexpr ValueOption kCertVerifyOptions[] = {
     {"-f", setFile}, {"--file", setFile}, {"--issuer", setIssuer}, {"--sm2-id", setSm2Id},
+    {"--at", setAt}, {"--signatures-only", setSignaturesOnly, false},
     {"-o", setOutput}, {"--output", setOutput},
 };
 
@@ -217,22 +222,35 @@ constexpr std::string_view kCertInfoHelp =
 bool certInfoHasInput(const Options& o) { return !o.filePath.empty(); }
 
 constexpr std::string_view kCertVerifyHelp =
-    "用法: tavrik cert-verify -f 证书文件 --issuer 颁发者文件 [--sm2-id 标识] [-o 格式]\n"
+    "用法: tavrik cert-verify -f 证书文件 --issuer 颁发者文件 [--sm2-id 标识] [--at 时间] [--signatures-only]\n"
+    "                         [-o 格式]\n"
     "\n"
-    "检查证书的签名是否由颁发者文件中某张证书的密钥所签，并沿证书路径向上直到自签名证书，\n"
-    "逐个报告每个链接：签名、颁发者名称是否一致、颁发者是否为可签发证书的 CA、证书是否在有效期内。\n"
-    "路径上的所有签名均有效时退出状态为 0，否则为 1。tavrik 没有信任库，只报告路径止于哪张根证书。\n"
+    "按 RFC 5280 第 6 节验证证书路径：从证书出发，在颁发者文件中逐级找到颁发者，直到自签名证书，\n"
+    "或直到颁发者文件中没有其颁发者的证书（部分路径）。\n"
+    "逐个报告每个环节，并检查：每个签名有效；每张证书在检查时间处于有效期内；每个颁发者的\n"
+    "基本约束 cA 为真，有密钥用法扩展时含 keyCertSign；每个 CA 的路径长度约束 (pathLenConstraint)\n"
+    "不小于其下非自颁发的中间证书数。全部通过时退出状态为 0，否则为 1，结论列出每项未通过的检查\n"
+    "及其所在环节。tavrik 没有信任库，只报告路径止于哪张证书，不判断它是否可信。\n"
     "\n"
     "参数:\n"
     "  -f, --file    要验证的证书文件（DER 或 PEM）\n"
     "  --issuer      颁发者证书文件（一张证书或证书包）\n"
     "  --sm2-id      该证书的 SM2 签名所用的标识 ID（默认: 1234567812345678；\"\" 为空标识；\n"
     "                路径上其上的 CA 证书按默认标识验证）\n"
+    "  --at          检查有效期所用的时间（默认: 当前时间），写法为以下之一:\n"
+    "                  YYYY-MM-DD                 该日 00:00:00 UTC\n"
+    "                  YYYY-MM-DDThh:mm:ssZ       UTC 时间\n"
+    "                  YYYY-MM-DDThh:mm:ss+hh:mm  带时区偏移（或 -hh:mm）\n"
+    "                T 可写作空格（此时整个值需加引号），t、z 可小写；不接受小数秒，也不接受不带时区的时刻\n"
+    "  --signatures-only\n"
+    "                只检查签名（不检查有效期、CA 约束和路径长度），结论中注明\n"
     "  -o, --output  输出格式: hex/json (默认: hex)\n"
     "  -h, --help    显示帮助\n"
     "\n"
     "示例:\n"
-    "  tavrik cert-verify -f cert/890000001.cer --issuer cert/890000001.cer\n";
+    "  tavrik cert-verify -f cert/890000001.cer --issuer cert/890000001.cer\n"
+    "  tavrik cert-verify -f leaf.pem --issuer chain.pem --at 2030-01-01\n"
+    "  tavrik cert-verify -f leaf.pem --issuer chain.pem --at \"2030-01-01 08:00:00+08:00\"\n";
 
 bool certVerifyHasInput(const Options& o) { return !o.filePath.empty() && o.issuerPath; }
 
@@ -348,6 +366,10 @@ Parsed parseOptions(std::span<const std::string> args, const Command& command) {
     }
     if (option == nullptr) {
       if (strict && !p.unknown) p.unknown = a;  // the 1.0 commands pass it over
+      continue;
+    }
+    if (!option->takesValue) {
+      option->set(p.options, {});
       continue;
     }
     if (i + 1 >= args.size()) break;  // a value option at the end keeps its value

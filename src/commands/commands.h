@@ -29,6 +29,8 @@ struct Options {
   std::optional<std::string> iter;        // --iter
   std::optional<std::string> index;       // --index: which of a file's private keys (1 for the first)
   std::optional<std::string> name;        // --name of export: the friendly name of a PFX's key
+  std::optional<std::string> at;          // --at of cert-verify: the time of the check, as typed
+  bool signaturesOnly = false;            // --signatures-only of cert-verify: the verdict of the signatures alone
 };
 
 Findings cmdSM2Info(const Options& options);

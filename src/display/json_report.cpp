@@ -419,6 +419,18 @@ std::string_view pathEndCode(PathEnd end) {
   return "issuer-not-found";
 }
 
+std::string_view pathCheckCode(PathCheck check) {
+  switch (check) {
+    case PathCheck::signature: return "signature";
+    case PathCheck::expired: return "expired";
+    case PathCheck::notYetValid: return "not-yet-valid";
+    case PathCheck::issuerNotCA: return "issuer-not-ca";
+    case PathCheck::issuerKeyUsage: return "issuer-key-usage";
+    case PathCheck::pathLength: return "path-length";
+  }
+  return "signature";
+}
+
 void writeNullableBool(JsonWriter& json, std::string_view memberName, std::optional<bool> value) {
   json.name(memberName);
   if (value) json.boolean(*value);
@@ -450,11 +462,36 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
     json.name("issuerMaySignCertificates");
     if (l.issuerMaySignCertificates) json.boolean(*l.issuerMaySignCertificates);
     else json.null();
+    json.member("issuerHasBasicConstraints", l.issuerHasBasicConstraints);
+    json.name("issuerPathLength");
+    if (l.issuerPathLength) json.integer(*l.issuerPathLength);
+    else json.null();
+    json.member("intermediatesBelow", static_cast<int64_t>(l.intermediatesBelow));
+    json.name("failedChecks");
+    json.beginArray();
+    for (PathCheck c : l.failed) json.string(pathCheckCode(c));
+    json.endArray();
     json.endObject();
   }
   json.endArray();
   json.member("end", pathEndCode(v.end));
   json.member("issuerFileCut", v.issuerFileCut);
+  json.member("checkedAt", formatRfc3339(v.checkedAt));
+  json.member("checkedAtGiven", v.checkedAtGiven);
+  json.member("signaturesOnly", v.signaturesOnly);
+  json.name("failures");
+  json.beginArray();
+  for (const PathFailure& failure : v.failures) {
+    json.beginObject();
+    json.member("check", pathCheckCode(failure.check));
+    json.member("certificate", static_cast<int64_t>(failure.certificate));
+    json.name("link");
+    if (failure.link) json.integer(static_cast<int64_t>(*failure.link));
+    else json.null();
+    json.endObject();
+  }
+  json.endArray();
+  json.member("signaturesVerified", v.signaturesVerified);
   json.member("verified", v.verified);
   json.endObject();
 }

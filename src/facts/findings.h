@@ -65,6 +65,17 @@ struct KeyMatchFacts {
   bool indexGiven = false;  // --index chose it
 };
 
+// A check of path validation (RFC 5280 6.1) that a certificate of the path
+// did not pass (cert-verify).
+enum class PathCheck {
+  signature,       // its issuer's key did not make its signature, or the scheme is one the program does not verify
+  expired,         // the time of the check lies after its validity
+  notYetValid,     // ... before it
+  issuerNotCA,     // its issuer's basic constraints do not say cA, or it has none
+  issuerKeyUsage,  // its issuer has a key usage without keyCertSign
+  pathLength,      // more intermediates below its issuer than the issuer's pathLenConstraint allows
+};
+
 // One link of a certification path: a certificate and the certificate whose
 // key signed it (cert-verify).
 struct PathLink {
@@ -78,7 +89,26 @@ struct PathLink {
   std::optional<bool> validWithEmptyId;
   bool issuerNameMatches = false;                // the issuer's subject equals the certificate's issuer field
   bool issuerIsCA = false;                       // basic constraints cA
+  bool issuerHasBasicConstraints = false;        // ... the extension is there at all
   std::optional<bool> issuerMaySignCertificates;  // keyCertSign; absent when the issuer has no key usage
+  std::optional<int64_t> issuerPathLength;        // the pathLenConstraint of an issuer that is a CA
+  // The intermediate certificates between the issuer and the certificate of
+  // -f that are not self-issued: what the issuer's pathLenConstraint bounds.
+  size_t intermediatesBelow = 0;
+  // The checks the link did not pass, in the order of PathCheck: its
+  // subject's signature and validity; the issuer's CA checks (not for a
+  // self-signed certificate, which issues nothing else on the path). With
+  // --signatures-only, only the signature is checked.
+  std::vector<PathCheck> failed;
+};
+
+// A check that failed on the path: on a link, or on the certificate that
+// ends the path without a link of its own (the top of a partial path, or
+// the certificate whose issuer is not in the file).
+struct PathFailure {
+  PathCheck check = PathCheck::signature;
+  size_t certificate = 0;        // index into VerificationFacts::path
+  std::optional<size_t> link;    // index into VerificationFacts::links; absent for that last certificate
 };
 
 // How a certification path ends.
@@ -99,11 +129,20 @@ struct VerificationFacts {
   size_t issuerFileCertificates = 0;
   std::string sm2Id;            // the identifier of the certificate's own SM2 signature (the CAs above it: the default)
   bool defaultSm2Id = true;     // ... it is the default one (--sm2-id not given)
-  std::vector<CertificateFacts> path;  // the certificate, then each issuer in turn
+  DateTime checkedAt;           // the time of the check: --at's, as given, else the present instant in UTC
+  bool checkedAtGiven = false;  // ... given with --at
+  bool signaturesOnly = false;  // --signatures-only: the verdict is that of the signatures alone
+  std::vector<CertificateFacts> path;  // the certificate, then each issuer in turn; validity at checkedAt
   std::vector<PathLink> links;
   PathEnd end = PathEnd::issuerNotFound;
   bool issuerFileCut = false;  // the issuer file held more certificates than kMaxBundleItems
-  bool verified = false;  // every signature on the path verifies
+  std::vector<PathFailure> failures;  // every check that failed, link by link, then the last certificate's
+  // Every signature on the path verifies, and it ends at a self-signed
+  // certificate or partially.
+  bool signaturesVerified = false;
+  // The verdict: signaturesVerified and no failures (with --signatures-only,
+  // signaturesVerified alone).
+  bool verified = false;
 };
 
 // A PKCS#12 file (pfx-info).

@@ -15,6 +15,19 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+// The civil date of a day counted from 1970-01-01 (the inverse of daysFromCivil).
+void civilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (month <= 2));
+}
+
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int y, int m) {
@@ -50,6 +63,12 @@ class Scanner {
   }
   bool atEnd() const { return pos_ == text_.size(); }
   char next() { return text_[pos_++]; }
+  // Takes `c` when it comes next.
+  bool take(char c) {
+    if (atEnd() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
 
  private:
   std::string_view text_;
@@ -68,6 +87,59 @@ void appendTwo(std::string& out, int v) {
 int64_t toUnixSeconds(const DateTime& t) {
   int64_t days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second - int64_t{t.offsetMinutes} * 60;
+}
+
+DateTime utcDateTime(int64_t seconds) {
+  DateTime t;
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  civilFromDays(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+Result<DateTime> parseInstantText(std::string_view text) {
+  const auto refuse = [](std::string reason) { return fail(std::move(reason), ErrorKind::invalidArgument); };
+  constexpr std::string_view kForms = "应写作 YYYY-MM-DD、YYYY-MM-DDThh:mm:ssZ 或 YYYY-MM-DDThh:mm:ss+hh:mm";
+  Scanner s(text);
+  DateTime t;
+  t.year = s.digits(4);
+  const bool dateShape = t.year >= 0 && s.take('-') && (t.month = s.digits(2)) >= 0 && s.take('-') &&
+                         (t.day = s.digits(2)) >= 0;
+  if (!dateShape) return refuse(std::string(kForms));
+  if (t.month < 1 || t.month > 12) return refuse("月份应为 01 到 12");
+  if (t.day < 1 || t.day > daysInMonth(t.year, t.month)) {
+    return refuse(std::to_string(t.year) + " 年 " + std::to_string(t.month) + " 月没有 " + std::to_string(t.day) + " 日");
+  }
+  if (s.atEnd()) return t;
+  if (!(s.take('T') || s.take('t') || s.take(' '))) return refuse("日期后应为 T (或空格) 和时刻 hh:mm:ss");
+  const bool clockShape = (t.hour = s.digits(2)) >= 0 && s.take(':') && (t.minute = s.digits(2)) >= 0 && s.take(':') &&
+                          (t.second = s.digits(2)) >= 0;
+  if (!clockShape) return refuse("时刻应写作 hh:mm:ss");
+  if (t.hour > 23) return refuse("小时应为 00 到 23");
+  if (t.minute > 59) return refuse("分钟应为 00 到 59");
+  if (t.second > 59) return refuse("秒应为 00 到 59");
+  if (s.atEnd()) return refuse("缺少时区: 时刻后应写 Z (UTC) 或 +hh:mm、-hh:mm");
+  if (s.take('.') || s.take(',')) return refuse("不接受小数秒");
+  if (!(s.take('Z') || s.take('z'))) {
+    const bool east = s.take('+');
+    if (!east && !s.take('-')) return refuse("时区应写作 Z 或 +hh:mm、-hh:mm");
+    int hh = s.digits(2);
+    int mm = -1;
+    if (hh >= 0 && s.take(':')) mm = s.digits(2);
+    if (mm < 0) return refuse("时区应写作 Z 或 +hh:mm、-hh:mm");
+    if (hh > 23) return refuse("时区的小时应为 00 到 23");
+    if (mm > 59) return refuse("时区的分钟应为 00 到 59");
+    t.offsetMinutes = (east ? 1 : -1) * (hh * 60 + mm);
+  }
+  if (!s.atEnd()) return refuse("时区后有多余的文字");
+  return t;
 }
 
 Result<DateTime> parseTime(TimeLayout layout, std::string_view text) {

@@ -23,6 +23,9 @@ struct DateTime {
 // Seconds since 1970-01-01T00:00:00Z of the instant.
 int64_t toUnixSeconds(const DateTime& t);
 
+// The instant `seconds` after 1970-01-01T00:00:00Z, in UTC.
+DateTime utcDateTime(int64_t seconds);
+
 // The layouts in which certificates write times. Each is followed by "Z" or
 // by a sign and hhmm.
 enum class TimeLayout {
@@ -42,6 +45,18 @@ Result<DateTime> parseTime(TimeLayout layout, std::string_view text);
 // the sign and hhmm. Years outside the layout's range are not representable
 // and give text that parseTime would not give back.
 std::string formatTime(TimeLayout layout, const DateTime& t);
+
+// A time as a person types it (cert-verify --at), in one of the forms of
+// RFC 3339 and ISO 8601:
+//   YYYY-MM-DD                    (00:00:00 UTC of that day)
+//   YYYY-MM-DDThh:mm:ssZ          (UTC)
+//   YYYY-MM-DDThh:mm:ss+hh:mm     (or -hh:mm: the offset from UTC)
+// with a space in place of the T, and t and z in lower case, allowed. Every
+// field must be a valid calendar or clock value (no leap second, no
+// fraction of a second). A time without an offset is refused: it would be
+// the local time of some zone. The error says in Chinese what is wrong, e.g.
+// "2030 年 2 月没有 30 日".
+Result<DateTime> parseInstantText(std::string_view text);
 
 // "YYYY-MM-DD": the date of the clock time as written, in its own offset.
 std::string formatDate(const DateTime& t);

@@ -6,7 +6,7 @@ it, its exit status is the text form's, and its values are the text form's
 (the point, the scalar, the subject, the serial number, the error message).
 
 Usage: check_json.py TAVRIK SOURCE_DIR"""
-import glob, json, os, re, subprocess, sys
+import datetime, glob, json, os, re, subprocess, sys
 
 import jsonschema
 
@@ -125,12 +125,70 @@ def check(args):
     for link in doc.get('verification', {}).get('links', []):
         if link['signatureValid'] and (link['validWithDefaultSm2Id'] is not None or link['validWithEmptySm2Id'] is not None):
             fail(args, 'a verified link with other identifiers\' results')
+    if 'verification' in doc:
+        check_verification(args, doc['verification'], text, 'error' in doc)
     # The PEM block of the pem form is the JSON's.
     if 'publicKey' in doc and points:
         _, pem_text = run(args + ['-o', 'pem'])
         block = re.search(r'-----BEGIN PUBLIC KEY-----\n.*?-----END PUBLIC KEY-----\n', pem_text, re.S)
         if block and block.group(0) != doc['publicKey']['pem']:
             fail(args, 'PEM block differs')
+
+
+def instant(rfc3339):
+    return datetime.datetime.fromisoformat(rfc3339.replace('Z', '+00:00'))
+
+
+def check_verification(args, v, text, failed):
+    """The verdict of cert-verify is its checks', and the text's."""
+    from_links = [(c, i) for i, link in enumerate(v['links']) for c in link['failedChecks']]
+    if [(f['check'], f['link']) for f in v['failures'] if f['link'] is not None] != from_links:
+        fail(args, 'failures differ from the links\' failedChecks')
+    if any(f['link'] is None and f['certificate'] != len(v['path']) - 1 for f in v['failures']):
+        fail(args, 'a failure without a link that is not of the last certificate')
+    if v['signaturesOnly'] and any(f['check'] != 'signature' for f in v['failures']):
+        fail(args, 'a check other than the signature with --signatures-only')
+    if v['verified'] != (v['signaturesVerified'] and not v['failures']):
+        fail(args, 'verified is not signaturesVerified without failures')
+    if v['signaturesVerified'] != (bool(v['links']) and v['end'] in ('self-signed', 'partial')):
+        fail(args, 'signaturesVerified differs from the end of the path')
+    # Validity at the time of the check, as the path's certificates give it.
+    at = instant(v['checkedAt'])
+    if v['checkedAtGiven'] != ('--at' in args):
+        fail(args, 'checkedAtGiven is not whether --at was given')
+    elif '--at' in args:
+        given = instant(args[args.index('--at') + 1])
+        if given.tzinfo is None:
+            given = given.replace(tzinfo=datetime.timezone.utc)
+        if at != given:
+            fail(args, f'checkedAt {v["checkedAt"]} is not the time of --at')
+    for c in v['path']:
+        expired = at > instant(c['notAfter'])
+        not_yet = at < instant(c['notBefore'])
+        if c['expired'] != expired or c['notYetValid'] != not_yet:
+            fail(args, f'validity of {c["subject"]} at {v["checkedAt"]}')
+    for i, link in enumerate(v['links']):
+        cert = v['path'][link['subject']]
+        validity = ['not-yet-valid'] if cert['notYetValid'] else ['expired'] if cert['expired'] else []
+        if not v['signaturesOnly'] and not set(validity) <= set(link['failedChecks']):
+            fail(args, f'link {i}: validity not among its failed checks')
+    # The text's conclusion: its verdict, and one line for each failure (and
+    # for a path that could not be built).
+    lines = text.splitlines()
+    conclusion = next((n for n, line in enumerate(lines) if line.startswith('结论: ')), None)
+    if conclusion is None:
+        if not failed:
+            fail(args, 'no conclusion in the text')
+        return
+    verdict = lines[conclusion]
+    passed = verdict.startswith('结论: 签名验证通过' if v['signaturesOnly'] else '结论: 验证通过')
+    if passed != v['verified']:
+        fail(args, f'the text says {verdict!r}, verified {v["verified"]}')
+    if not v['signaturesOnly'] and not v['verified']:
+        items = [line for line in lines[conclusion + 1:] if line.startswith('  ')]
+        broken = v['end'] in ('issuer-not-found', 'loop', 'too-long')
+        if len(items) != len(v['failures']) + broken:
+            fail(args, f'{len(items)} failure lines in the text, {len(v["failures"])} failures')
 
 
 def values_named(node, name):
@@ -182,6 +240,21 @@ for cert, issuer in (('sm2-leaf.pem', 'sm2-chain.pem'), ('sm2-leaf-empty-id.pem'
                      ('sm2-leaf.pem', 'sm2-impostor.pem'), ('p384-leaf.pem', 'mixed-chain.pem'),
                      ('sm2-leaf.pem', 'mixed-chain.pem'), ('sm2-leaf.pem', 'sm2-leaf-key.pem')):
     check(['cert-verify', '-f', V + cert, '--issuer', V + issuer]); checked += 1
+# Every check of the path: each chain at the present time, at another, and by its signatures alone.
+for cert, issuer in (('check-leaf.pem', 'check-chain.pem'), ('check-expired-leaf.pem', 'check-chain.pem'),
+                     ('check-future-leaf.pem', 'check-chain.pem'), ('check-expired-leaf.pem', 'check-root.pem'),
+                     ('check-leaf.pem', 'check-renewed-chain.pem'),
+                     ('check-under-expired-inter.pem', 'check-expired-inter-chain.pem'),
+                     ('check-under-expired-inter.pem', 'check-expired-inter.pem'),
+                     ('check-under-not-ca.pem', 'check-not-ca-chain.pem'), ('check-under-no-bc.pem', 'check-no-bc-chain.pem'),
+                     ('check-under-no-certsign.pem', 'check-no-certsign-chain.pem'),
+                     ('check-under-pathlen0-inter.pem', 'check-pathlen0-chain.pem'),
+                     ('check-under-pathlen0-root.pem', 'check-pathlen0-root.pem'),
+                     ('check-under-rollover.pem', 'check-rollover-chain.pem'), ('check-under-loop.pem', 'check-loop-chain.pem'),
+                     ('sm2-leaf-tampered.pem', 'sm2-chain.pem')):
+    for extra in ([], ['--at', '2050-01-01 08:00:00+08:00'], ['--at', '2020-06-01'], ['--signatures-only']):
+        check(['cert-verify', '-f', V + cert, '--issuer', V + issuer] + extra); checked += 1
+check(['cert-verify', '-f', V + 'check-leaf.pem', '--issuer', V + 'check-chain.pem', '--at', '2030-02-30']); checked += 1
 for key, cert in (('cert/890000001.sm2', 'cert/890000001.cer'), ('cert/890000002.key', 'cert/890000001.cer'),
                   (V + 'sm2-leaf-key.pem', V + 'sm2-leaf.pem'), ('cert/890000001.cer', 'cert/890000001.cer')):
     check(['key-match', '-f', key, '--cert', cert]); checked += 1

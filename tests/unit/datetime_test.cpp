@@ -96,4 +96,64 @@ TEST(DateTimeReader, InstantsKeepTheirOffset) {
   EXPECT_EQ(formatDate({9999, 12, 31, 0, 0, 0, 0}), "9999-12-31");
 }
 
+// The forms cert-verify --at takes: each gives the clock time written and
+// its offset.
+TEST(InstantText, ReadsEachForm) {
+  const struct {
+    const char* text;
+    DateTime expected;
+  } cases[] = {
+      {"2030-01-01", {2030, 1, 1, 0, 0, 0, 0}},
+      {"2030-01-01T08:09:10Z", {2030, 1, 1, 8, 9, 10, 0}},
+      {"2030-01-01t08:09:10z", {2030, 1, 1, 8, 9, 10, 0}},
+      {"2030-01-01 08:09:10+08:00", {2030, 1, 1, 8, 9, 10, 480}},
+      {"2030-01-01T08:09:10-05:30", {2030, 1, 1, 8, 9, 10, -330}},
+      {"2030-01-01T08:09:10-00:00", {2030, 1, 1, 8, 9, 10, 0}},
+      {"2032-02-29T23:59:59+23:59", {2032, 2, 29, 23, 59, 59, 1439}},
+      {"2000-02-29", {2000, 2, 29, 0, 0, 0, 0}},
+      {"0001-01-01", {1, 1, 1, 0, 0, 0, 0}},
+      {"9999-12-31T23:59:59Z", {9999, 12, 31, 23, 59, 59, 0}},
+  };
+  for (const auto& c : cases) {
+    auto t = parseInstantText(c.text);
+    ASSERT_TRUE(t.has_value()) << c.text << ": " << t.error().message;
+    EXPECT_EQ(*t, c.expected) << c.text;
+  }
+}
+
+TEST(InstantText, RefusesWhatIsNotOneOfTheForms) {
+  for (const char* text : {"1900-02-29", "2030-04-31", "2030-00-01", "2030-01-00", "30-01-01", "2030-01-01T", "2030-01-01T8:00:00Z",
+                           "2030-01-01T08:60:00Z", "2030-01-01T08:00:00+08", "2030-01-01T08:00:00+08:60", "2030-01-01TT08:00:00Z",
+                           "+2030-01-01", " 2030-01-01", "2030-01-01  08:00:00Z"}) {
+    auto t = parseInstantText(text);
+    EXPECT_FALSE(t.has_value()) << text;
+    if (!t) {
+      EXPECT_EQ(t.error().kind, ErrorKind::invalidArgument) << text;
+    }
+  }
+}
+
+// The instant in UTC, and back.
+TEST(InstantText, UtcDateTimeIsTheInverseOfToUnixSeconds) {
+  const struct {
+    int64_t seconds;
+    DateTime expected;
+  } cases[] = {
+      {0, {1970, 1, 1, 0, 0, 0, 0}},
+      {-1, {1969, 12, 31, 23, 59, 59, 0}},
+      {951782400, {2000, 2, 29, 0, 0, 0, 0}},
+      {1704067199, {2023, 12, 31, 23, 59, 59, 0}},
+      {2524607999, {2049, 12, 31, 23, 59, 59, 0}},
+      {253402300799, {9999, 12, 31, 23, 59, 59, 0}},
+      {-62135596800, {1, 1, 1, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utcDateTime(c.seconds), c.expected) << c.seconds;
+    EXPECT_EQ(toUnixSeconds(c.expected), c.seconds) << c.seconds;
+  }
+  auto east = parseInstantText("2030-01-01 08:00:00+08:00");
+  ASSERT_TRUE(east.has_value());
+  EXPECT_EQ(utcDateTime(toUnixSeconds(*east)), (DateTime{2030, 1, 1, 0, 0, 0, 0}));
+}
+
 }  // namespace
