@@ -136,9 +136,25 @@ Result<DateTime> timeOfCheck(const Options& options) {
   return t;
 }
 
+// The certificate to verify: a certificate file's, a bundle's first, a
+// PKCS#12 file's or a container's key's own. A file of no kind the program
+// reads gets the certificate reader's words.
+Result<ParsedCertificate> certificateToVerify(const Options& options) {
+  std::optional<MaterialKind> kind;
+  auto material = openFile(options.filePath, options, &kind);
+  if (!material && kind == MaterialKind::unknown) return parseCertificate(options.filePath, NameReading::lenient);
+  if (!material) return fail(std::move(material.error()));
+  if (material->certificates.empty()) {
+    return fail("文件中没有证书: " + std::string(materialKindName(material->kind)), ErrorKind::notFound);
+  }
+  size_t at = 0;
+  if (material->keys.size() == 1 && material->keys.front().certificate) at = *material->keys.front().certificate;
+  return std::move(material->certificates[at]);
+}
+
 // The certificates of the issuer file.
 Result<KeyMaterial> issuerCertificates(const std::string& path, const Options& options) {
-  auto material = openFile(path, options);
+  auto material = openFile(path, options, nullptr, PasswordFor::issuer);
   if (!material) return fail(std::move(material.error()));
   if (material->certificates.empty()) {
     return fail("颁发者文件中没有证书: " + std::string(materialKindName(material->kind)), ErrorKind::notFound);
@@ -152,7 +168,7 @@ Findings cmdCertVerify(const Options& options) {
   Findings f = findingsOfFile(options);
   auto checkedAt = timeOfCheck(options);
   if (!checkedAt) return failed(std::move(f), std::move(checkedAt.error()));
-  auto cert = parseCertificate(options.filePath, NameReading::lenient);
+  auto cert = certificateToVerify(options);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
   auto issuerFile = issuerCertificates(*options.issuerPath, options);
   if (!issuerFile) return failed(std::move(f), wrap("解析颁发者文件失败", issuerFile.error()));

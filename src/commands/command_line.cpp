@@ -78,6 +78,8 @@ void setIter(Options& o, const std::string& v) { o.iter = v; }
 void setIndex(Options& o, const std::string& v) { o.index = v; }
 void setName(Options& o, const std::string& v) { o.name = v; }
 void setAt(Options& o, const std::string& v) { o.at = v; }
+void setCertPass(Options& o, const std::string& v) { o.certPass = v; }
+void setIssuerPass(Options& o, const std::string& v) { o.issuerPass = v; }
 void setSignaturesOnly(Options& o, const std::string&) { o.signaturesOnly = true; }
 
 // The four options every 1.0 command reads.
@@ -88,7 +90,7 @@ constexpr ValueOption kBasicOptions[] = {
 
 constexpr ValueOption kKeyMatchOptions[] = {
     {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert}, {"--index", setIndex},
-    {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
+    {"-p", setPassword}, {"--pass", setPassword}, {"--cert-pass", setCertPass}, {"-o", setOutput}, {"--output", setOutput},
 };
 
 constexpr ValueOption kCertInfoOptions[] = {
@@ -98,6 +100,7 @@ constexpr ValueOption kCertInfoOptions[] = {
 constexpr ValueOption kCertVerifyOptions[] = {
     {"-f", setFile}, {"--file", setFile}, {"--issuer", setIssuer}, {"--sm2-id", setSm2Id},
     {"--at", setAt}, {"--signatures-only", setSignaturesOnly, false},
+    {"-p", setPassword}, {"--pass", setPassword}, {"--issuer-pass", setIssuerPass},
     {"-o", setOutput}, {"--output", setOutput},
 };
 
@@ -125,7 +128,7 @@ constexpr std::string_view kPfxInfoHelp =
     "\n"
     "显示 PKCS#12 (PFX/.p12) 文件的内容：完整性校验 (MAC)、加密方案、每张证书（同 cert-info，另有友好名称\n"
     "和本地密钥标识），以及每个私钥及其公钥和所属证书。先验证 MAC：密码错误时直接报告。\n"
-    "不给 -p 时按无密码打开；需要密码而标准输入是终端时会询问（不回显）。\n"
+    "不给 -p 时先试无密码，再试空密码；都不对而标准输入是终端时会询问（不回显）。\n"
     "\n"
     "参数:\n"
     "  -f, --file    PKCS#12 文件（DER 或 BER）\n"
@@ -146,13 +149,15 @@ constexpr std::string_view kShowHelp =
     "PKCS#12 文件、证书或证书包、公钥、GM/T 0009 SM2 数字信封。先说明识别结果，再给出相应命令的报告。\n"
     "-k 可给出十六进制的私钥标量，或公钥（压缩 02/03、未压缩 04 或 64 字节的 X||Y）；\n"
     "允许 0x 前缀、空格、冒号和换行。\n"
-    "不给 -p 时，容器和密钥文件先试默认密码；打不开而标准输入是终端时会询问密码（不回显）。\n"
+    "不给 -p 时，容器和密钥文件先试默认密码，PKCS#12 先试无密码和空密码；打不开而标准输入是终端时会询问密码（不回显）。\n"
     "\n"
     "参数:\n"
     "  -f, --file    要识别的文件\n"
     "  -k            十六进制的私钥标量或公钥（代替 -f）\n"
     "  --key         签名私钥文件：用来解开数字信封（任何 tavrik 能读的私钥形式）\n"
-    "  -p, --pass    密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  -p, --pass    文件的密码（也用于 --key 的签名私钥文件）\n"
+    "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
+    "                不对而标准输入是终端时询问一次（不回显）\n"
     "  -o, --output  输出格式: hex/raw/pem/json (默认: hex)\n"
     "  -h, --help    显示帮助\n"
     "\n"
@@ -185,7 +190,9 @@ constexpr std::string_view kExportHelp =
     "  -f, --file    输入文件（按内容识别）\n"
     "  -k            十六进制的私钥标量或公钥（代替 -f）\n"
     "  --key         签名私钥文件：用来解开数字信封\n"
-    "  -p, --pass    输入文件的密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  -p, --pass    输入文件的密码（也用于 --key 的签名私钥文件）\n"
+    "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
+    "                不对而标准输入是终端时询问一次（不回显）\n"
     "  --index       文件中有多个私钥时（如双证书的 PFX）用第 N 个，从 1 数起\n"
     "  --to          输出格式，见上\n"
     "  --out-pass    输出文件的密码（pkcs8-encrypted 和 pfx 必须给出，不能为空）\n"
@@ -223,7 +230,7 @@ bool certInfoHasInput(const Options& o) { return !o.filePath.empty(); }
 
 constexpr std::string_view kCertVerifyHelp =
     "用法: tavrik cert-verify -f 证书文件 --issuer 颁发者文件 [--sm2-id 标识] [--at 时间] [--signatures-only]\n"
-    "                         [-o 格式]\n"
+    "                         [-p 密码] [--issuer-pass 密码] [-o 格式]\n"
     "\n"
     "按 RFC 5280 第 6 节验证证书路径：从证书出发，在颁发者文件中逐级找到颁发者，直到自签名证书，\n"
     "或直到颁发者文件中没有其颁发者的证书（部分路径）。\n"
@@ -233,8 +240,12 @@ constexpr std::string_view kCertVerifyHelp =
     "及其所在环节。tavrik 没有信任库，只报告路径止于哪张证书，不判断它是否可信。\n"
     "\n"
     "参数:\n"
-    "  -f, --file    要验证的证书文件（DER 或 PEM）\n"
-    "  --issuer      颁发者证书文件（一张证书或证书包）\n"
+    "  -f, --file    要验证的证书文件（DER 或 PEM；也可以是 PFX 或 .sm2 容器，验证其中私钥的证书）\n"
+    "  --issuer      颁发者证书文件（一张证书、证书包，或含证书链的 PFX）\n"
+    "  -p, --pass    PFX 或容器的密码（--issuer 的文件也用它，除非给了 --issuer-pass）；\n"
+    "                不给时: 容器先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
+    "                不对而标准输入是终端时询问一次（不回显）\n"
+    "  --issuer-pass --issuer 文件的密码\n"
     "  --sm2-id      该证书的 SM2 签名所用的标识 ID（默认: 1234567812345678；\"\" 为空标识；\n"
     "                路径上其上的 CA 证书按默认标识验证）\n"
     "  --at          检查有效期所用的时间（默认: 当前时间），写法为以下之一:\n"
@@ -255,7 +266,8 @@ constexpr std::string_view kCertVerifyHelp =
 bool certVerifyHasInput(const Options& o) { return !o.filePath.empty() && o.issuerPath; }
 
 constexpr std::string_view kKeyMatchHelp =
-    "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [--index N] [-o 格式]\n"
+    "用法: tavrik key-match (-f 私钥文件 | -k 私钥十六进制) --cert 证书文件 [-p 密码] [--cert-pass 密码] [--index N]\n"
+    "                       [-o 格式]\n"
     "\n"
     "检查私钥是否属于证书：打印私钥对应的公钥、证书中的公钥和结论。\n"
     "匹配时退出状态为 0，不匹配为 1。可用于分辨双证书体系中的签名密钥和加密密钥。\n"
@@ -264,9 +276,12 @@ constexpr std::string_view kKeyMatchHelp =
     "参数:\n"
     "  -f, --file    私钥文件：.sm2 容器、PKCS#8 私钥（加密或未加密）等，按内容识别\n"
     "  -k            私钥十六进制字符串（SM2 曲线，代替 -f；允许 0x 前缀、空格和冒号）\n"
-    "  --cert        证书文件（DER 或 PEM）\n"
+    "  --cert        证书文件（DER 或 PEM，或证书包、PFX：比较其中属于该私钥的证书）\n"
     "  --index       比较文件中的第 N 个私钥，从 1 数起\n"
-    "  -p, --pass    密码（默认: " TAVRIK_DEFAULT_PASSWORD "）\n"
+    "  -p, --pass    私钥文件的密码（--cert 的文件也用它，除非给了 --cert-pass）\n"
+    "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
+    "                不对而标准输入是终端时询问一次（不回显）\n"
+    "  --cert-pass   --cert 文件的密码（证书在 PFX 中时）\n"
     "  -o, --output  输出格式: hex/raw/json (默认: hex)\n"
     "  -h, --help    显示帮助\n"
     "\n"
@@ -385,6 +400,8 @@ struct WipedOnExit {
     wipeString(options.password);
     wipeString(options.keyHex);
     if (options.outPass) wipeString(*options.outPass);
+    if (options.certPass) wipeString(*options.certPass);
+    if (options.issuerPass) wipeString(*options.issuerPass);
   }
 };
 

@@ -23,6 +23,8 @@ struct Options {
   std::optional<std::string> certPath;    // --cert
   std::optional<std::string> sm2Id;       // --sm2-id ("" is the empty identifier)
   std::optional<std::string> keyPath;     // --key of show and export: a key file
+  std::optional<std::string> certPass;    // --cert-pass: --cert's password, when it is not -p
+  std::optional<std::string> issuerPass;  // --issuer-pass: --issuer's password, when it is not -p
   std::optional<std::string> to;          // --to
   std::optional<std::string> outPass;     // --out-pass
   std::optional<std::string> scheme;      // --scheme

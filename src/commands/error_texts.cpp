@@ -23,7 +23,8 @@ std::string pathShown(const Error& e) { return escapeControlsAndBidi(e.path); }
 
 }  // namespace
 
-Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, NotAsked why) {
+Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, NotAsked why, std::string_view option) {
+  const std::string opt(option);
   std::string words = "密码错误，或文件已损坏";
   if (!tried.empty()) {
     words += " (已试: ";
@@ -35,13 +36,13 @@ Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, N
   }
   const bool typed = !tried.empty() && tried.back() == PasswordTry::typed;
   if (typed) {
-    words += "：请重新运行并输入正确的密码，或用 -p 指定";
+    words += "：请重新运行并输入正确的密码，或用 " + opt + " 指定";
   } else if (why == NotAsked::asked) {
-    words += "：请检查 -p 给出的密码";
+    words += "：请检查 " + opt + " 给出的密码";
   } else if (why == NotAsked::endOfInput) {
-    words += "：未输入密码，请重新运行并输入密码，或用 -p 指定";
+    words += "：未输入密码，请重新运行并输入密码，或用 " + opt + " 指定";
   } else {
-    words += "：标准输入不是终端，无法询问密码，请用 -p 指定";
+    words += "：标准输入不是终端，无法询问密码，请用 " + opt + " 指定";
   }
   error.summary = std::move(words);
   return error;

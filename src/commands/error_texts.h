@@ -30,7 +30,8 @@ enum class NotAsked : uint8_t {
 
 // The words of a wrong password (or a damaged file: the two look alike):
 // "密码错误，或文件已损坏 (已试: 默认密码)：请用 -p 指定密码" and the like.
-Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, NotAsked why);
+// `option` names the option that gave the password (or that would).
+Error explainWrongPassword(Error error, const std::vector<PasswordTry>& tried, NotAsked why, std::string_view option);
 
 // The words of a file of another kind than the command reads: "这是 X.509
 // 证书，不是 PKCS#12 文件：请用 cert-info 查看"; nothing for a file of no known

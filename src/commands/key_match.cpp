@@ -3,9 +3,34 @@
 
 #include "commands/commands.h"
 #include "commands/key_sources.h"
+#include "display/names.h"
 #include "keys/key_certificate.h"
 #include "os/clock.h"
 #include "x509/certificate.h"
+
+namespace {
+
+// The certificate of the --cert file (any file with certificates, opened
+// with --cert-pass or -p): the first that belongs to one of the keys, else
+// the first. A file of no kind the program reads gets the certificate
+// reader's words.
+Result<ParsedCertificate> certificateOfFile(const std::string& path, const Options& options, const KeyMaterial& keys) {
+  std::optional<MaterialKind> kind;
+  auto material = openFile(path, options, &kind, PasswordFor::cert);
+  if (!material && kind == MaterialKind::unknown) return parseCertificate(path, NameReading::lenient);
+  if (!material) return fail(std::move(material.error()));
+  if (material->certificates.empty()) {
+    return fail("文件中没有证书: " + std::string(materialKindName(material->kind)), ErrorKind::notFound);
+  }
+  for (auto& certificate : material->certificates) {
+    for (const HeldKey& held : keys.keys) {
+      if (matchKeyCertificate(held.key, certificate) == KeyCertificateMatch::matches) return std::move(certificate);
+    }
+  }
+  return std::move(material->certificates.front());
+}
+
+}  // namespace
 
 Findings cmdKeyMatch(const Options& options) {
   Findings f = findingsOfFile(options);
@@ -16,7 +41,7 @@ Findings cmdKeyMatch(const Options& options) {
   auto indexed = indexedKey(*material, options);
   if (!indexed) return failed(std::move(f), std::move(indexed.error()));
   if (material->keys.empty()) return failed(std::move(f), chooseKey(*material, options).error());
-  auto cert = parseCertificate(*options.certPath, NameReading::lenient);
+  auto cert = certificateOfFile(*options.certPath, options, *material);
   if (!cert) return failed(std::move(f), wrap("解析证书失败", cert.error()));
 
   // The key --index names; else the file's key that belongs to the

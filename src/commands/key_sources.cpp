@@ -33,14 +33,15 @@ Error noKey(const KeyMaterial& material) {
 
 }  // namespace
 
-Result<KeyMaterial> openFile(const std::string& path, const Options& options, std::optional<MaterialKind>* kind) {
+Result<KeyMaterial> openFile(const std::string& path, const Options& options, std::optional<MaterialKind>* kind,
+                             PasswordFor passwordFor) {
   auto file = readInputFile(path);
   if (!file) return fail(std::move(file.error()));
   const RecognisedFile recognised = recogniseFile(std::move(*file));
   if (kind) *kind = recognised.kind;
   const PasswordView firstGuess =
       triesDefaultPassword(recognised.kind) ? PasswordView(options.password) : PasswordView(std::nullopt);
-  return openWithPassword<KeyMaterial>(options, firstGuess,
+  return openWithPassword<KeyMaterial>(givenPassword(options, passwordFor), firstGuess,
                                        [&](PasswordView password) { return openKeyMaterial(recognised, password); });
 }
 

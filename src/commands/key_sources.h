@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/passwords.h"
 #include "keys/key_material.h"
 
 // The input of -k (keys/key_hex.h: kind hexPrivateKey or hexPublicKey) or
@@ -17,10 +18,12 @@
 // that is known, for a report that says it before an error.
 Result<KeyMaterial> openInput(const Options& options, std::optional<MaterialKind>* kind = nullptr);
 
-// The file at `path`, recognised and opened with -p (or the first guess of
-// its kind); errors as openKeyMaterial gives them, "读取文件失败: ..." for a
+// The file at `path`, recognised and opened with the password given for it
+// (passwordFor: -p, or --cert-pass, --issuer-pass), else the first guess of
+// its kind; errors as openKeyMaterial gives them, "读取文件失败: ..." for a
 // file that cannot be read.
-Result<KeyMaterial> openFile(const std::string& path, const Options& options, std::optional<MaterialKind>* kind = nullptr);
+Result<KeyMaterial> openFile(const std::string& path, const Options& options, std::optional<MaterialKind>* kind = nullptr,
+                             PasswordFor passwordFor = PasswordFor::input);
 
 // The envelope of `material` opened with a key of the file at `signingPath`
 // (the first of its SM2 keys that opens it): `material.keys` becomes the

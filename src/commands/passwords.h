@@ -30,18 +30,31 @@ std::expected<std::string, PromptEnd> askPassword();
 // Wipes a typed password.
 void wipeText(std::string& text);
 
+// Which file option a password is for: the main input (-f, and --key of show
+// and export), --cert or --issuer.
+enum class PasswordFor { input, cert, issuer };
+
+// The password given for that file: its own option (--cert-pass,
+// --issuer-pass) when given, else -p; `text` nullptr when neither was.
+struct GivenPassword {
+  const std::string* text = nullptr;
+  std::string_view option = "-p";  // the option that gave it (or that would)
+};
+GivenPassword givenPassword(const Options& options, PasswordFor file);
+
 template <class T>
-Result<T> openWithPassword(const Options& options, PasswordView firstGuess, const Opener<T>& open) {
+Result<T> openWithPassword(GivenPassword password, PasswordView firstGuess, const Opener<T>& open) {
   std::vector<PasswordTry> tried;
   const auto explainedFailure = [&](Result<T> result, NotAsked why) -> Result<T> {
     if (result || !isWrongPassword(result.error())) return result;
-    return fail(explainWrongPassword(std::move(result.error()), tried, why));
+    return fail(explainWrongPassword(std::move(result.error()), tried, why, password.option));
   };
-  if (options.passwordGiven) {
+  const std::string* given = password.text;
+  if (given) {
     // A PKCS#12 file takes an empty password in both its forms.
-    tried = options.password.empty() && !firstGuess.present() ? std::vector{PasswordTry::empty, PasswordTry::absent}
-                                                               : std::vector{PasswordTry::given};
-    return explainedFailure(open(options.password), NotAsked::asked);
+    tried = given->empty() && !firstGuess.present() ? std::vector{PasswordTry::empty, PasswordTry::absent}
+                                                     : std::vector{PasswordTry::given};
+    return explainedFailure(open(*given), NotAsked::asked);
   }
   tried = firstGuess.present() ? std::vector{PasswordTry::defaultPassword}
                                : std::vector{PasswordTry::absent, PasswordTry::empty};

@@ -24,7 +24,8 @@ Findings cmdPfxInfo(const Options& options) {
     return failed(std::move(f), explainWrongKind(std::move(other), file.kind, "PKCS#12 文件"));
   }
   // No -p: the absent password first, as RFC 7292 tells it apart from "".
-  auto pfx = openWithPassword<Pkcs12File>(options, std::nullopt, [&](PasswordView password) -> Result<Pkcs12File> {
+  auto pfx = openWithPassword<Pkcs12File>(givenPassword(options, PasswordFor::input), std::nullopt,
+                                          [&](PasswordView password) -> Result<Pkcs12File> {
     auto opened = readPkcs12(file.items.front(), password, file.heldBesidesItem());
     if (!opened) return fail(std::move(opened.error()).within(ErrorKind::malformedPkcs12));
     return opened;
