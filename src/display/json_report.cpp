@@ -44,10 +44,11 @@ namespace {
 
 std::string lowerHex(Bytes bytes) { return hexEncode(bytes, false); }
 
-// Whole days, rounded down: -1 for a certificate that expired an hour ago.
-int64_t floorDays(int64_t seconds) {
+// Whole days, the count the text form shows ("还剩 N 天", "已过期 N 天"): 0
+// for a certificate that expired an hour ago, -1 a day later.
+int64_t wholeDays(int64_t seconds) {
   constexpr int64_t kDay = 86400;
-  return seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+  return seconds / kDay;
 }
 
 // {"name": ..., "oid": ...}; the name is null when the program has none.
@@ -367,7 +368,7 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.endObject();
   json.member("version", c.version + 1);
   json.member("notYetValid", facts.notYetValid);
-  json.member("daysLeft", floorDays(facts.secondsLeft));
+  json.member("daysLeft", wholeDays(facts.secondsLeft));
   json.name("publicKey");
   writeCertificateKey(json, facts);
   writeNullableHex(json, "za", defaultZaOf(facts.certificate));
