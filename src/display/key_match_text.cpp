@@ -1,3 +1,4 @@
+#include "display/certificate_text.h"
 #include "display/command_text.h"
 #include "display/names.h"
 #include "text/quote.h"
@@ -28,6 +29,12 @@ void printKeyMatchText(std::string& out, const Findings& findings, OutputForm fo
     if (m.matches) out += "结果: 匹配，私钥属于此证书\n";
     else if (m.keys > 1 && !m.indexGiven) out += "结果: 不匹配，文件中的 " + std::to_string(m.keys) + " 个私钥都不属于此证书\n";
     else out += "结果: 不匹配，私钥不属于此证书\n";
+    // A key that belongs to a certificate no one accepts any more: say so.
+    const CertificateFacts& c = *findings.certificate;
+    if (c.expired || c.notYetValid) {
+      out += "注意: 证书" + formatValidityState(c) + " (有效期 " + formatInstant(c.certificate.notBefore) + " ~ " +
+             formatInstant(c.certificate.notAfter) + ")，对方不会接受它\n";
+    }
   }
   printErrorLine(out, findings);
 }

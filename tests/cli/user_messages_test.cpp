@@ -15,6 +15,10 @@ const std::string kPoint =
     "04E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07"
     "057C8DA7857BBC0B8463C9A80096040A804BF5C25C93776F33120D6288C6523C";
 
+const std::string kSignPoint =
+    "04481CBA0E6B8D52EA6879392E7F8A56BC50EE7D0C5A13CBD5856D04E4D74CA5963C40B702C5120D83A4A752B322EED60B98FCACCAB1894E5F"
+    "75D4013E53FCD1AF";
+
 std::string missing(const std::string& path, const std::string& before = "") {
   return "错误: 找不到文件 " + path + "：请检查路径和文件名 [" + before + "读取文件失败: open " + path +
          ": No such file or directory]\n";
@@ -70,6 +74,13 @@ std::vector<CliCase> cases() {
        {"key-match", "-f", kSample + "sm2", "--cert", kSample + "p12", "--cert-pass", "739058", "-p", "739058"}, 0,
        "私钥文件: cert/890000001.sm2\n私钥对应公钥(04||X||Y) (HEX): " + kPoint + "\n证书文件: cert/890000001.p12\n证书主题: " +
            kSubject + "\n证书公钥(04||X||Y) (HEX): " + kPoint + "\n结果: 匹配，私钥属于此证书\n"},
+      // A key that belongs to an expired certificate: the match, and the note.
+      {"key-match, an expired certificate",
+       {"key-match", "-f", "tests/fixtures/outcomes/dual.p12", "--cert", "tests/fixtures/outcomes/expired-sign.pem"}, 0,
+       "私钥文件: tests/fixtures/outcomes/dual.p12\n文件中有 2 个私钥，比较的是第 2 个 (与证书匹配的那个)\n"
+       "私钥对应公钥(04||X||Y) (HEX): " + kSignPoint + "\n证书文件: tests/fixtures/outcomes/expired-sign.pem\n证书主题: CN=expired sign\n"
+       "证书公钥(04||X||Y) (HEX): " + kSignPoint + "\n结果: 匹配，私钥属于此证书\n"
+       "注意: 证书已过期 N 天 (有效期 2020-01-01 00:00:00 UTC ~ 2021-01-01 00:00:00 UTC)，对方不会接受它\n"},
   };
 }
 
