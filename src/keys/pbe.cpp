@@ -189,6 +189,29 @@ Result<void> prepareKdf(Pbes2Kdf kdf, const std::optional<der::Element>& paramet
   return preparePbkdf2(kdf, params, rules, out);
 }
 
+// GCMParameters { nonce OCTET STRING, icvLen INTEGER DEFAULT 12 } with a
+// non-empty nonce and a 16-byte ICV; or the nonce alone, as Botan writes it.
+Result<void> checkGcmParameters(const std::optional<der::Element>& parameters, PreparedPbe& out) {
+  if (parameters && parameters->tag == der::kOctetString) {
+    if (parameters->content.empty()) return fail("pbes: GCM 的 nonce 为空");
+    out.gcmNonceAlone = true;
+    return {};
+  }
+  der::Status status;
+  der::Reader seq = parametersSequence(status, parameters);
+  const Bytes nonce = seq.octetString();
+  const std::optional<int64_t> icvLength = seq.peek(der::kInteger) ? std::optional(seq.int64()) : std::nullopt;
+  seq.expectEnd();
+  if (status.failed()) return fail("pbes: GCM 参数 (GCMParameters) 有误: " + status.message());
+  if (nonce.empty()) return fail("pbes: GCM 的 nonce 为空");
+  if (icvLength.value_or(12) != static_cast<int64_t>(kGcmTagLength)) {
+    return fail("pbes: GCM 的认证标签长度为 " + std::to_string(icvLength.value_or(12)) + " 字节" +
+                    (icvLength ? "" : " (GCMParameters 未写 icvLen，按默认值)") + "，只支持 16 字节",
+                ErrorKind::unsupported);
+  }
+  return {};
+}
+
 Result<PreparedPbe> preparePbes2(const der::AlgorithmIdentifier& algorithm, std::string_view owner,
                                  const PbeRules& rules) {
   der::Status status{std::string(owner) + ": invalid PBES2 parameters"};
@@ -207,6 +230,9 @@ Result<PreparedPbe> preparePbes2(const der::AlgorithmIdentifier& algorithm, std:
   out.scheme.cipher = cipher->cipher;
   out.scheme.keyLength = keyLength(cipher->cipher);
   out.cipherParameters = scheme.parameters;
+  if (cipher->mode == Mode::gcm && rules.gcmParametersChecked) {
+    if (auto ok = checkGcmParameters(scheme.parameters, out); !ok) return std::unexpected(ok.error());
+  }
   if (auto ok = prepareKdf(*kdf, kdfAlgorithm.parameters, rules, out); !ok) return std::unexpected(ok.error());
   return out;
 }
@@ -313,6 +339,15 @@ Result<SecureBytes> decryptCbc(BlockCipher cipher, const std::optional<der::Elem
 
 // GCMParameters { nonce OCTET STRING, icvLen INTEGER DEFAULT 12 }; only a
 // 16-byte ICV is taken. The data is the ciphertext followed by the tag.
+// GCM with the nonce given; the data is the ciphertext followed by the tag.
+Result<SecureBytes> decryptGcmWithNonce(BlockCipher cipher, Bytes nonce, Bytes key, Bytes data) {
+  if (data.size() < kGcmTagLength) return decryptionError();
+  const size_t textLength = data.size() - kGcmTagLength;
+  auto plain = gcmDecrypt(cipher, key, nonce, data.first(textLength), data.subspan(textLength));
+  if (!plain) return cipherFailure(plain.error());
+  return std::move(*plain);
+}
+
 Result<SecureBytes> decryptGcm(BlockCipher cipher, const std::optional<der::Element>& parameters, Bytes key,
                                Bytes data) {
   der::Status status;
@@ -344,7 +379,9 @@ Result<SecureBytes> decryptPbes2(const PreparedPbe& s, Bytes data, Bytes passwor
                               : derived(pbkdf2(c.hash, password, s.salt, s.iterations, c.keyLength), "pbkdf2");
   switch (c.mode) {
     case Mode::cbc: return decryptCbc(c.cipher, s.cipherParameters, key, data);
-    case Mode::gcm: return decryptGcm(c.cipher, s.cipherParameters, key, data);
+    case Mode::gcm:
+      if (s.gcmNonceAlone) return decryptGcmWithNonce(c.cipher, s.cipherParameters->content, key, data);
+      return decryptGcm(c.cipher, s.cipherParameters, key, data);
     case Mode::ecb: return decryptEcb(c.cipher, key, data);
     case Mode::rc4: break;
   }

@@ -88,6 +88,9 @@ struct PreparedPbe {
   uint64_t n = 0, r = 0, p = 0;                  // scrypt
   size_t ivLength = 0;                           // PKCS#12's CBC schemes: the block
   std::optional<der::Element> cipherParameters;  // PBES2's encryption scheme parameters
+  // GCM with the nonce given alone (an OCTET STRING, no GCMParameters), as
+  // Botan writes it: its tag is 16 bytes.
+  bool gcmNonceAlone = false;
 };
 
 // What a reader asks of a scheme beyond the scheme's own checks.
@@ -99,6 +102,11 @@ struct PbeRules {
   // The bytes of input in memory while the derivation runs (the file and
   // any copies of it), counted with its own memory: memoryFits.
   uint64_t heldBytes = 0;
+  // GCM parameters are checked before anything is derived, each fault in
+  // words of its own (not a wrong password's), and a nonce given alone is
+  // read as Botan writes it. key-privkey keeps its reading: such parameters
+  // fail at decryption with the decryption message.
+  bool gcmParametersChecked = true;
 };
 
 // Reads and checks the scheme of `algorithm` under `rules`, deriving

@@ -46,7 +46,8 @@ Result<SecureBytes> decryptPrivateKeyInfo(Bytes input, Bytes password) {
   // always read them.
   const auto family = pbeFamily(fields->algorithm.oid);
   if (!family || *family == PbeFamily::pkcs12) return fail(std::string(kUnknownScheme), ErrorKind::unsupported);
-  return decrypt(*fields, PbePassword{password, {}}, PbeRules{.countBelowOneIsOne = true, .heldBytes = input.size()});
+  return decrypt(*fields, PbePassword{password, {}},
+                 PbeRules{.countBelowOneIsOne = true, .heldBytes = input.size(), .gcmParametersChecked = false});
 }
 
 Result<SecureBytes> openEncryptedPrivateKeyInfo(Bytes input, std::string_view password, uint64_t heldElsewhere) {

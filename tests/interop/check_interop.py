@@ -354,6 +354,20 @@ def botan_rows():
         sealed = botan_pbes2('botan-p256-scrypt.pem', plain, 'PBES2(AES-256/CBC,Scrypt)')
         same(tavrik_reads(sealed, OUT_PASS), want_key(P256))
 
+    # Botan writes PBES2 GCM with the nonce alone as the cipher's parameters
+    # (not RFC 5084's GCMParameters): the newer commands read it so.
+    @row('botan.write.pkcs8-pbes2-aes-gcm.p256')
+    def _():
+        plain = botan_pem('botan-p256.pem', botan2.PrivateKey.load_ecdsa('secp256r1', d_p256))
+        sealed = botan_pbes2('botan-p256-gcm.pem', plain, 'PBES2(AES-256/GCM,SHA-256)')
+        same(tavrik_reads(sealed, OUT_PASS), want_key(P256))
+
+    @row('botan.write.pkcs8-pbes2-sm4-gcm.sm2')
+    def _():
+        plain = botan_pem('botan-ecdsa-sm2.pem', botan2.PrivateKey.load_ecdsa('sm2p256v1', d_sm2))
+        sealed = botan_pbes2('botan-sm2-sm4-gcm.pem', plain, 'PBES2(SM4/GCM,SHA-256)')
+        same(tavrik_reads(sealed, OUT_PASS), want_key(SM2))
+
     @row('botan.write.cert.p256')
     def _():
         plain = botan_pem('botan-p256.pem', botan2.PrivateKey.load_ecdsa('secp256r1', d_p256))

@@ -177,7 +177,7 @@ Bytes concat(Bytes a, const Bytes& b) {
 }
 
 enum class Mode { cbc, gcm, ecb };
-enum class CipherParams { standard, absent, null };
+enum class CipherParams { standard, absent, null, nonceAlone };
 
 // Everything needed to write one encrypted file; each table row changes a
 // few fields of the defaults (PBES2, PBKDF2 with 3 iterations and no prf,
@@ -281,6 +281,7 @@ Bytes build(const Recipe& r) {
     EXPECT_TRUE(sealed.has_value() || nonce.empty());
     if (sealed) data = concat(sealed->ciphertext, Bytes(sealed->tag.begin(), sealed->tag.end()));
     params = r.icv ? seq({octets(nonce), integer(*r.icv)}) : seq({octets(nonce)});
+    if (r.params == CipherParams::nonceAlone) params = octets(nonce);
   }
   if (r.params == CipherParams::absent) params.reset();
   if (r.params == CipherParams::null) params = null();
@@ -630,6 +631,17 @@ TEST(OpenEncryptedPrivateKeyInfo, TakesPkcs12SchemesAndRefusesCountsBelowOne) {
        seq({algorithm(oid::pkcs12Sha3Des, seq({octets(Bytes(8))})), octets(Bytes(16))}), onlyPbes,
        "pkcs8: invalid PBE parameters"},
       {"an unknown scheme", seq({algorithm("1.2.3.4", std::nullopt), octets(Bytes(16))}), onlyPbes, onlyPbes},
+      // GCM's parameters: faults in their own words before anything is
+      // derived, and the nonce alone as Botan writes it.
+      {"GCM without icvLen (12 by default)",
+       build({.cipherOid = oid::aes128gcm, .cipher = C::aes128, .mode = Mode::gcm, .icv = std::nullopt}),
+       std::string(kDecryptionError), "pbes: GCM 的认证标签长度为 12 字节 (GCMParameters 未写 icvLen，按默认值)，只支持 16 字节"},
+      {"GCM with the nonce alone",
+       build({.cipherOid = oid::sm4Gcm, .cipher = C::sm4, .mode = Mode::gcm, .params = CipherParams::nonceAlone}),
+       std::string(kDecryptionError), std::nullopt},
+      {"GCM with an empty nonce",
+       build({.cipherOid = oid::aes256gcm, .cipher = C::aes256, .mode = Mode::gcm, .nonceLength = 0}),
+       std::string(kDecryptionError), "pbes: GCM 的 nonce 为空"},
   };
   const Bytes plain = plainKey();
   for (const auto& row : rows) {
