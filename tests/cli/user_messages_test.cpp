@@ -88,6 +88,14 @@ class UserMessages : public testing::TestWithParam<CliCase> {};
 
 TEST_P(UserMessages, PrintsExactly) { checkCase(GetParam()); }
 
+// Input past the read limit: what the limit is.
+TEST(UserMessagesOnLinux, AFileOverTheLimit) {
+  SKIP_FOR_WINDOWS_BUILD("reads /dev/zero");
+  checkCase({"show, /dev/zero", {"show", "-f", "/dev/zero"}, 1,
+             "错误: /dev/zero 超过 64 MiB：tavrik 不读这么大的文件 [读取文件失败: read /dev/zero: input exceeds the 64 MiB "
+             "limit]\n"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UserMessages, testing::ValuesIn(cases()), cliCaseName);
 
 }  // namespace
