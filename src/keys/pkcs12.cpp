@@ -621,7 +621,7 @@ Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place
     return fail("pkcs12: more than " + std::to_string(kMaxPkcs12Certificates) + " certificates",
                 ErrorKind::limitExceeded);
   }
-  if (auto certificate = decodeCertificate(der); !certificate) return fail(placed(place, certificate.error()));
+  if (auto certificate = decodeCertificate(der, NameReading::lenient); !certificate) return fail(placed(place, certificate.error()));
   const Bytes kept = transient ? keep(buffers_, std::vector<uint8_t>(der.begin(), der.end())) : der;
   pending_.push_back(PendingCertificate{.der = kept,
                                         .place = place,
@@ -634,7 +634,7 @@ Result<void> PfxReader::takeCertificate(const Bag& bag, const std::string& place
 // Every key derived: the certificates decoded again, in file order.
 Result<void> PfxReader::decodeCertificates() {
   for (PendingCertificate& c : pending_) {
-    auto certificate = decodeCertificate(c.der);
+    auto certificate = decodeCertificate(c.der, NameReading::lenient);
     if (!certificate) return fail(placed(c.place, certificate.error()));
     out_.certificates.push_back(Pkcs12Certificate{.certificate = std::move(*certificate),
                                                   .friendlyName = std::move(c.friendlyName),

@@ -211,6 +211,10 @@ std::vector<CliCase> certificateCases() {
       {"cert-verify reads a certificate with a UTF-8 DNS name",
        {"cert-verify", "-f", "tests/fixtures/info/idn-san.pem", "--issuer", "tests/fixtures/verify/sm2-chain.pem"}, 1,
        "@sound_idn_san_verify.out"},
+      {"the key of a PFX whose certificate has a UTF-8 DNS name is reached",
+       {"export", "-f", "tests/fixtures/info/idn-san.p12", "-p", "tavrik-test", "--to", "pubkey"}, 0,
+       "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoEcz1UBgi0DQgAET7nf4VF1A8ShSiYzVbh8A4k1VKxz\n"
+       "See9d/yTrJMJZ/tk3eXwrafTILTYLMAWzvYk8xDEQEb0eJqtF6AxnexD/Q==\n-----END PUBLIC KEY-----\n"},
       {"cert-pubkey keeps its refusal of a UTF-8 DNS name",
        {"cert-pubkey", "-f", "tests/fixtures/info/idn-san.pem"}, 1,
        "错误: 解析证书失败: x509: SAN dNSName is malformed\n"},
