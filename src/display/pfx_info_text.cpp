@@ -12,7 +12,7 @@ std::string hexOf(Bytes bytes, OutputForm form) { return hexEncode(bytes, form !
 
 std::string keyKindName(const Pkcs12KeyFacts& k) {
   switch (k.kind) {
-    case PrivateKeyKind::SM2:
+    case PrivateKeyKind::SM2: return "SM2";
     case PrivateKeyKind::EC: return "EC";
     case PrivateKeyKind::RSA: return "RSA " + std::to_string(k.modulusBits) + " 位";
     case PrivateKeyKind::Ed25519: return "Ed25519";
@@ -61,7 +61,8 @@ void printPfxInfoText(std::string& out, const Findings& findings, OutputForm for
     const Pkcs12KeyFacts& key = p.keys[i];
     const std::string label = "私钥 " + std::to_string(i + 1) + " / " + std::to_string(keys);
     text += "\n=== " + label + " ===\n";
-    text += "类型: " + keyKindName(key) + (key.ec ? " (" + std::string(curveName(key.ec->publicKey.key.curve)) + ")" : "") + "\n";
+    const bool curveShown = key.ec && key.kind != PrivateKeyKind::SM2;
+    text += "类型: " + keyKindName(key) + (curveShown ? " (" + std::string(curveName(key.ec->publicKey.key.curve)) + ")" : "") + "\n";
     printAttributes(text, key.friendlyName, key.localKeyId, form);
     text += "保护方案: " + (key.scheme ? pbeSchemeName(*key.scheme) : std::string("无 (未加密)")) + "\n";
     if (key.certificate) {
