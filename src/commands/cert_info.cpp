@@ -35,8 +35,10 @@ Findings cmdCertInfo(const Options& options) {
   const SecureBytes der = decodeFile(std::move(*file), false).der;
   auto cert = decodeCertificate(der, NameReading::lenient);
   if (!cert) {
-    // A file of another kind: say what it is.
-    const MaterialKind kind = recogniseDer(der);
+    // A file of another kind: say what it is (read again: the recogniser
+    // takes its PEM, base64 or DER form itself).
+    auto again = readInputFile(options.filePath);
+    const MaterialKind kind = again ? recogniseFile(std::move(*again)).kind : MaterialKind::unknown;
     Error error = wrap("解析证书失败", cert.error());
     if (kind != MaterialKind::certificate) error = explainWrongKind(std::move(error), kind, "证书");
     return failed(std::move(f), std::move(error));

@@ -169,7 +169,8 @@ constexpr std::string_view kShowHelp =
 bool showHasInput(const Options& o) { return !o.filePath.empty() || !o.keyHex.empty(); }
 
 constexpr std::string_view kExportHelp =
-    "用法: tavrik export (-f 文件 [-p 密码] [--index N] | -k 十六进制) --to 格式 [--out-pass 密码] [--scheme aes|sm4] [--iter 次数]\n"
+    "用法: tavrik export (-f 文件 [-p 密码] [--key 签名私钥文件] [--index N] | -k 十六进制) --to 格式\n"
+    "                    [--out-pass 密码] [--scheme aes|sm4] [--iter 次数] [--name 名称]\n"
     "\n"
     "把 tavrik 能读的密钥或证书（.sm2 容器、PKCS#8、SEC 1、PKCS#12、证书、证书包、公钥、十六进制标量，\n"
     "用 --key 解开的数字信封）按其他软件能读的格式写到标准输出；tavrik 不写文件，请重定向。\n"

@@ -58,9 +58,16 @@ std::string_view commandFor(MaterialKind kind) {
   }
 }
 
+// A blank between Chinese text and a word of Latin letters or digits that
+// follows it, as Chinese technical writing sets them.
+std::string spacedAfterChinese(std::string_view word) {
+  const bool latin = !word.empty() && static_cast<unsigned char>(word.front()) < 0x80;
+  return (latin ? " " : "") + std::string(word);
+}
+
 Error explainWrongKind(Error error, MaterialKind found, std::string_view wanted) {
   if (found == MaterialKind::unknown) return error;
-  error.summary = "这是 " + std::string(materialKindName(found)) + "，不是 " + std::string(wanted) + "：请用 " +
+  error.summary = "这是" + spacedAfterChinese(materialKindName(found)) + "，不是" + spacedAfterChinese(wanted) + "：请用 " +
                   std::string(commandFor(found)) + " 查看";
   return error;
 }

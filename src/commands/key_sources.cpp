@@ -26,6 +26,9 @@ Result<KeyMaterial> hexInput(const std::string& text) {
 }
 
 Error noKey(const KeyMaterial& material) {
+  if (material.kind == MaterialKind::hexPublicKey) {
+    return Error{"-k 给出的是十六进制公钥，不是私钥", ErrorKind::wrongKeyType};
+  }
   std::string words = "文件中没有私钥: " + std::string(materialKindName(material.kind));
   if (material.otherKeys > 0) words += " (其中的私钥不是椭圆曲线密钥)";
   return Error{std::move(words), ErrorKind::wrongKeyType};

@@ -35,6 +35,10 @@ void printLink(std::string& out, const VerificationFacts& v, const PathLink& lin
   if (!link.signatureValid && (withDefault || link.validWithEmptyId.value_or(false))) {
     const std::string other = withDefault && v.sm2Id != "1234567812345678" ? "默认标识 1234567812345678" : "空标识";
     out += "  提示: 使用 SM2 标识 " + idShown(v) + " 验证失败，但使用" + other + "验证通过，请用 --sm2-id 指定签名时的标识\n";
+  } else if (!link.signatureValid && link.validWithDefaultId && link.validWithEmptyId) {
+    // Checked again with both and still failing: the signer may have used
+    // an identifier of its own.
+    out += "  提示: 用默认标识和空标识也验证不通过；若签名方用了其他 SM2 标识，请用 --sm2-id 指定\n";
   }
   out += "  颁发者名称与证书的颁发者字段一致: " + yesNo(link.issuerNameMatches) + "\n";
   std::string ca = yesNo(link.issuerIsCA);

@@ -60,7 +60,7 @@ std::vector<CliCase> cases() {
       {"pfx-info on a container", {"pfx-info", "-f", kSample + "sm2"}, 1,
        "错误: 这是 CFCA SM2 容器 (.sm2)，不是 PKCS#12 文件：请用 sm2-info 查看 [解析PFX文件失败: 不是 PKCS#12 文件]\n"},
       {"cert-info on a key", {"cert-info", "-f", "tests/fixtures/keys/sm2-plain.pem"}, 1,
-       "错误: 这是 PKCS#8 私钥 (未加密)，不是 证书：请用 show 查看 [解析证书失败: x509: malformed tbs certificate]\n"},
+       "错误: 这是 PKCS#8 私钥 (未加密)，不是证书：请用 show 查看 [解析证书失败: x509: malformed tbs certificate]\n"},
       // -p (and the file's own option) in every file option that takes a PFX.
       {"cert-verify, -f and --issuer a PFX", {"cert-verify", "-f", kSample + "p12", "--issuer", kSample + "p12", "-p", "739058"},
        0, "@user_verify_pfx.out"},
