@@ -1,5 +1,6 @@
 #include "crypto/sm2.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -153,4 +154,18 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
     return unexpected(SM2DecryptFault::hashMismatch);
   }
   return message;
+}
+
+// ---- signing (csr) ----
+
+std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message) {
+  if (key.curve() != Curve::SM2 || id.size() > kMaxSm2IdBytes) return std::nullopt;
+  const ossl::PKey pkey = ossl::privateKeyObject(key);
+  // OpenSSL's SM2 signature computes Z_A from this identifier (empty
+  // included) and the key, and signs SM3(Z_A || M).
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, const_cast<uint8_t*>(ossl::orEmpty(id)), id.size()),
+      OSSL_PARAM_construct_end(),
+  };
+  return ossl::digestSign(pkey.get(), HashAlgorithm::sm3, params, message);
 }

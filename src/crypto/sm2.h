@@ -1,4 +1,4 @@
-// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signature
+// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signing and signature
 // verification, the SM3 key derivation function and decryption.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 #include "crypto/bigint.h"
@@ -71,3 +72,11 @@ enum class SM2DecryptFault {
 // accepted only when SM3(x2 || M || y2) equals C3. The message, or the first
 // fault met, in the order the faults are listed.
 std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, const SM2Ciphertext& ciphertext);
+
+// ---- signing (csr) ----
+
+// An SM2 signature (GB/T 32918.2) of `message` by `key` under identifier
+// `id`: e = SM3(Z_A || M) signed with a fresh random k, as the DER SEQUENCE
+// { r INTEGER, s INTEGER } that sm2Verify takes. nullopt for a key not on
+// the SM2 curve or an identifier longer than kMaxSm2IdBytes.
+std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message);
