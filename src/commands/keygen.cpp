@@ -58,9 +58,8 @@ Findings cmdKeygen(const Options& options) {
   auto bytes = writeForm(**form, source, options, facts);
   if (!bytes) return failed(std::move(f), std::move(bytes.error()));
   facts.bytes = std::move(*bytes);
-  f.publicKey = facts.publicKey;
   // The scalar is among the facts only when the form writes it in the clear.
-  if (!(*form)->sealed) f.privateKey = privateKeyFacts(*key);
+  if (!(*form)->sealed) f.generatedKey = privateKeyFacts(*key);
   f.generated = std::move(facts);
   return f;
 }

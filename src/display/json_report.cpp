@@ -662,10 +662,10 @@ void writeRequest(JsonWriter& json, const RequestFacts& r) {
   json.endObject();
 }
 
-// keygen's output: what export says of its own (the key is the document's
-// publicKey), and the data itself (the PEM text, or the DER or PFX bytes in
-// base64).
-void writeGenerated(JsonWriter& json, const ExportFacts& e) {
+// keygen's output: what export says of its own, the scalar when the form
+// writes it in the clear, and the data itself (the PEM text, or the DER or
+// PFX bytes in base64).
+void writeGenerated(JsonWriter& json, const ExportFacts& e, const std::optional<PrivateKeyFacts>& key) {
   json.beginObject();
   json.member("form", e.form);
   writeNullableString(json, "scheme", e.scheme);
@@ -674,6 +674,12 @@ void writeGenerated(JsonWriter& json, const ExportFacts& e) {
   else json.null();
   json.member("binary", e.binary);
   json.member("length", static_cast<int64_t>(e.bytes.size()));
+  json.name("publicKey");
+  if (e.publicKey) writePublicKeyJson(json, *e.publicKey);
+  else json.null();
+  json.name("privateKey");
+  if (key) writePrivateKeyJson(json, *key);
+  else json.null();
   std::string data = e.binary ? base64Encode(e.bytes) : std::string(e.bytes.begin(), e.bytes.end());
   json.member("data", data);
   wipeString(data);
@@ -683,7 +689,7 @@ void writeGenerated(JsonWriter& json, const ExportFacts& e) {
 void writeRequestsAndBundles(JsonWriter& json, const Findings& findings) {
   if (findings.generated) {
     json.name("keygen");
-    writeGenerated(json, *findings.generated);
+    writeGenerated(json, *findings.generated, findings.generatedKey);
   }
   if (findings.request) {
     json.name("request");

@@ -243,9 +243,10 @@ struct Findings {
   bool sm2SignOid = false;  // ... a key labelled with the SM2 signature scheme's OID
   std::optional<EnvelopeFacts> envelope;
   std::optional<ExportFacts> exported;
-  // keygen: the key written, as export describes its output; its scalar in
-  // privateKey only when the form writes it in the clear.
+  // keygen: the key written, as export describes its output, and its
+  // scalar only when the form writes it in the clear.
   std::optional<ExportFacts> generated;
+  std::optional<PrivateKeyFacts> generatedKey;
   // csr: the request made; show: the request the file holds.
   std::optional<RequestFacts> request;
   // show, cert-info: the PKCS#7 bundle the certificates came from.
