@@ -68,9 +68,12 @@ using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
 // curve, "EC" for the others); D passes through a wiping buffer.
 PKey privateKeyObject(const ECPrivateKey& key);
 
-// EVP_DigestSign of `message` with `hash` by `key`, the signing context
-// given `params` (may be null) after its set-up: the signature OpenSSL gives
-// (for EC and SM2 keys the DER SEQUENCE { r, s }).
-std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, const OSSL_PARAM* params, Bytes message);
+// EVP_DigestSign of `message` with `hash` by `key`: the signature OpenSSL
+// gives (for an EC key the DER SEQUENCE { r, s }).
+std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, Bytes message);
+
+// EVP_PKEY_sign of a digest made already (an SM2 key's e = SM3(Z_A || M)):
+// the DER SEQUENCE { r, s }.
+std::vector<uint8_t> signDigest(EVP_PKEY* key, Bytes digest);
 
 }  // namespace ossl

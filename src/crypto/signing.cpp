@@ -2,7 +2,6 @@
 // one EVP_DigestSign run. SM2 signatures (crypto/sm2.h) and ECDSA ones
 // (crypto/signatures.h) are made here.
 #include <openssl/core_names.h>
-#include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 
 #include "base/secure_bytes.h"
@@ -44,18 +43,26 @@ PKey privateKeyObject(const ECPrivateKey& key) {
   return PKey(pkey);
 }
 
-std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, const OSSL_PARAM* params, Bytes message) {
+std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, Bytes message) {
   MdCtx ctx(allocated(EVP_MD_CTX_new()));
-  EVP_PKEY_CTX* pctx = nullptr;  // owned by ctx
-  require(EVP_DigestSignInit_ex(ctx.get(), &pctx, digestName(hash), nullptr, nullptr, key, nullptr),
+  require(EVP_DigestSignInit_ex(ctx.get(), nullptr, digestName(hash), nullptr, nullptr, key, nullptr),
           "EVP_DigestSignInit_ex");
-  // After the set-up, before the first byte is hashed: SM2 takes its
-  // identifier only then.
-  if (params != nullptr) require(EVP_PKEY_CTX_set_params(pctx, params) > 0 ? 1 : 0, "EVP_PKEY_CTX_set_params");
   size_t length = 0;
   require(EVP_DigestSign(ctx.get(), nullptr, &length, orEmpty(message), message.size()), "EVP_DigestSign");
   std::vector<uint8_t> signature(length);
   require(EVP_DigestSign(ctx.get(), signature.data(), &length, orEmpty(message), message.size()), "EVP_DigestSign");
+  signature.resize(length);
+  return signature;
+}
+
+std::vector<uint8_t> signDigest(EVP_PKEY* key, Bytes digest) {
+  PKeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+  if (!ctx) throw InternalFailure{"EVP_PKEY_CTX_new_from_pkey"};
+  require(EVP_PKEY_sign_init(ctx.get()), "EVP_PKEY_sign_init");
+  size_t length = 0;
+  require(EVP_PKEY_sign(ctx.get(), nullptr, &length, digest.data(), digest.size()), "EVP_PKEY_sign");
+  std::vector<uint8_t> signature(length);
+  require(EVP_PKEY_sign(ctx.get(), signature.data(), &length, digest.data(), digest.size()), "EVP_PKEY_sign");
   signature.resize(length);
   return signature;
 }
@@ -75,5 +82,5 @@ std::optional<std::vector<uint8_t>> ecdsaSign(const ECPrivateKey& key, HashAlgor
   }
   if (key.curve() == Curve::SM2) return std::nullopt;
   const ossl::PKey pkey = ossl::privateKeyObject(key);
-  return ossl::digestSign(pkey.get(), hash, nullptr, message);
+  return ossl::digestSign(pkey.get(), hash, message);
 }

@@ -1,6 +1,5 @@
 #include "crypto/sm2.h"
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -159,13 +158,13 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
 // ---- signing (csr) ----
 
 std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message) {
-  if (key.curve() != Curve::SM2 || id.size() > kMaxSm2IdBytes) return std::nullopt;
+  if (key.curve() != Curve::SM2) return std::nullopt;
+  const auto za = sm2Za(key.publicKey(), id);
+  if (!za) return std::nullopt;
+  // e = SM3(Z_A || M), as sm2Verify computes it; OpenSSL's SM2 signature
+  // signs it (its nonce, its arithmetic).
+  std::array<uint8_t, 32> digest{};
+  Sm3().add(*za).add(message).finish(digest.data());
   const ossl::PKey pkey = ossl::privateKeyObject(key);
-  // OpenSSL's SM2 signature computes Z_A from this identifier (empty
-  // included) and the key, and signs SM3(Z_A || M).
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, const_cast<uint8_t*>(ossl::orEmpty(id)), id.size()),
-      OSSL_PARAM_construct_end(),
-  };
-  return ossl::digestSign(pkey.get(), HashAlgorithm::sm3, params, message);
+  return ossl::signDigest(pkey.get(), digest);
 }

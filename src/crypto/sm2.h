@@ -1,5 +1,6 @@
-// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signing and signature
-// verification, the SM3 key derivation function and decryption.
+// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signing
+// and signature verification, the SM3 key derivation function and
+// decryption.
 #pragma once
 
 #include <array>
@@ -76,7 +77,8 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
 // ---- signing (csr) ----
 
 // An SM2 signature (GB/T 32918.2) of `message` by `key` under identifier
-// `id`: e = SM3(Z_A || M) signed with a fresh random k, as the DER SEQUENCE
-// { r INTEGER, s INTEGER } that sm2Verify takes. nullopt for a key not on
-// the SM2 curve or an identifier longer than kMaxSm2IdBytes.
+// `id`: e = SM3(Z_A || M), Z_A as sm2Za gives it, signed with a fresh random
+// k, as the DER SEQUENCE { r INTEGER, s INTEGER } that sm2Verify takes.
+// nullopt for a key not on the SM2 curve or an identifier longer than
+// kMaxSm2IdBytes.
 std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message);

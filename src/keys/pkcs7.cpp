@@ -29,7 +29,7 @@ void readCertificates(der::Reader& signedData, CertificateBundle& bundle) {
   der::Reader certificates = signedData.enter(der::contextConstructed(0), kMalformedCertificates);
   while (!certificates.atEnd()) {
     const std::optional<uint8_t> tag = certificates.peekTag();
-    if (tag && *tag != der::kSequence) {
+    if (tag && (*tag & 0xc0) == der::kContextSpecific) {
       // extendedCertificate [0], attribute certificates [1] [2], other [3]
       const unsigned number = *tag & 0x1f;
       return certificates.status().refuse("pkcs7: unsupported certificate choice [" + std::to_string(number) + "]");

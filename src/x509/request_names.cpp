@@ -175,16 +175,16 @@ class SubjectReader {
     auto value = readTextValue();
     if (!value) return fail(std::move(value.error()));
     if (value->empty()) return faultAt(valueStart, label + " 的值为空");
-    const size_t length = charCount(*value);
-    if (named && length > named->bound) {
-      return faultAt(valueStart, label + " 的值有 " + std::to_string(length) + " 个字符，超过上限 " +
-                                     std::to_string(named->bound) + " 个 (X.520)");
-    }
     if (named && named->oid == oids::kCountry) {
       const std::u32string runes = runesOf(*value);
       if (runes.size() != 2 || !isAsciiLetter(runes[0]) || !isAsciiLetter(runes[1])) {
         return faultAt(valueStart, "C 的值须为两个字母的国家代码 (如 CN)，而不是 " + quoted(*value));
       }
+    }
+    const size_t length = charCount(*value);
+    if (named && length > named->bound) {
+      return faultAt(valueStart, label + " 的值有 " + std::to_string(length) + " 个字符，超过上限 " +
+                                     std::to_string(named->bound) + " 个 (X.520)");
     }
     if (named && named->oid == oids::kSerialNumber && !der::isPrintableString(asBytes(*value))) {
       return faultAt(valueStart,
