@@ -58,7 +58,16 @@ void printRequestKey(std::string& out, const RequestFacts& r, OutputForm form) {
   const CertificationRequest& q = r.request;
   line(out, "公钥算法", withOid(publicKeyAlgorithmName(q.publicKeyAlgorithm, q.publicKey), q.publicKeyAlgorithmOid));
   if (!r.publicKey) {
-    line(out, "公钥", std::string(publicKeyTypeName(q.publicKey)) + " (只显示椭圆曲线公钥的内容)");
+    // Other keys by their size, as cert-info gives it.
+    if (const auto* rsa = std::get_if<RSAPublicKey>(&q.publicKey)) {
+      line(out, "公钥长度", std::to_string(rsa->n.bitLength()) + " 位");
+    } else if (const auto* dsa = std::get_if<DSAPublicKey>(&q.publicKey)) {
+      line(out, "公钥长度", std::to_string(dsa->p.bitLength()) + " 位");
+    } else if (const auto* ed = std::get_if<Ed25519PublicKey>(&q.publicKey)) {
+      line(out, "公钥 (十六进制)", hexEncode(ed->key, form != OutputForm::raw));
+    } else {
+      out += "公钥: (算法未知，未解析)\n";
+    }
     return;
   }
   const ECPublicKey& k = r.publicKey->key;
