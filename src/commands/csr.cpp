@@ -30,10 +30,19 @@ Signer signerOf(Curve curve) {
   return {oids::kSm2WithSm3, HashAlgorithm::sm3};
 }
 
-// The signature of `info` by the key: SM2 under `id`, else ECDSA.
-std::vector<uint8_t> signInfo(const ECPrivateKey& key, Bytes id, Bytes info) {
-  auto signature = key.curve() == Curve::SM2 ? sm2Sign(key, id, info) : ecdsaSign(key, signerOf(key.curve()).hash, info);
-  if (!signature) throw InternalFailure{"sign"};  // the identifier's length and the curve were checked
+// The signature of `info` by the key: SM2 under `id`, else ECDSA. The
+// identifier's length and the curve are checked before; an SM2 scalar of
+// n - 1 signs nothing.
+Result<std::vector<uint8_t>> signInfo(const ECPrivateKey& key, Bytes id, Bytes info) {
+  if (key.curve() != Curve::SM2) {
+    auto signature = ecdsaSign(key, signerOf(key.curve()).hash, info);
+    if (!signature) throw InternalFailure{"ecdsaSign"};
+    return std::move(*signature);
+  }
+  auto signature = sm2Sign(key, id, info);
+  if (!signature) {
+    return fail("此 SM2 私钥不能签名: 私钥标量为 n-1 (GB/T 32918 的私钥在 1 到 n-2 之间)", ErrorKind::wrongKeyType);
+  }
   return std::move(*signature);
 }
 
@@ -80,13 +89,15 @@ Findings cmdCsr(const Options& options) {
   if (!spki) throw InternalFailure{"encodeSubjectPublicKeyInfo"};  // a key's point is on its curve
   const std::vector<uint8_t> info = encodeRequestInfo(encodeSubjectName(*subject), *spki, *attributes);
   const std::string id = options.sm2Id.value_or(std::string(kDefaultSm2Id));
-  const BitStringValue signature{signInfo(key, asBytes(id), info), 0};
+  auto signature = signInfo(key, asBytes(id), info);
+  if (!signature) return failed(std::move(f), std::move(signature.error()));
   const std::vector<uint8_t> der =
-      encodeCertificationRequest(info, signerOf(key.curve()).oid, std::nullopt, signature);
-  // What was written, read back as show reads a request.
+      encodeCertificationRequest(info, signerOf(key.curve()).oid, std::nullopt, BitStringValue{std::move(*signature), 0});
+  // What was written, read back as show reads a request (its signature,
+  // made here, is not checked again).
   auto request = decodeCertificationRequest(der);
   if (!request) return failed(std::move(f), wrap("生成的证书请求无法读回", request.error()));
-  f.request = requestFacts(std::move(*request), options.sm2Id);
+  f.request = madeRequestFacts(std::move(*request), options.sm2Id);
   f.request->derOutput = options.der;
   return f;
 }

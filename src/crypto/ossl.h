@@ -64,16 +64,12 @@ inline const uint8_t* orEmpty(Bytes s) {
 
 using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
 
-// The key as an OpenSSL key pair of its curve (type "SM2" for the SM2
-// curve, "EC" for the others); D passes through a wiping buffer.
+// The key as an OpenSSL key pair of its curve ("EC"); D passes through a
+// wiping buffer.
 PKey privateKeyObject(const ECPrivateKey& key);
 
 // EVP_DigestSign of `message` with `hash` by `key`: the signature OpenSSL
 // gives (for an EC key the DER SEQUENCE { r, s }).
 std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, Bytes message);
-
-// EVP_PKEY_sign of a digest made already (an SM2 key's e = SM3(Z_A || M)):
-// the DER SEQUENCE { r, s }.
-std::vector<uint8_t> signDigest(EVP_PKEY* key, Bytes digest);
 
 }  // namespace ossl

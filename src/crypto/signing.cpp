@@ -1,6 +1,5 @@
-// Signing with a private key through OpenSSL: the key pair handed over, and
-// one EVP_DigestSign run. SM2 signatures (crypto/sm2.h) and ECDSA ones
-// (crypto/signatures.h) are made here.
+// ECDSA signing through OpenSSL: the key pair handed over, and one
+// EVP_DigestSign run. (SM2 signatures are crypto/sm2.h's.)
 #include <openssl/core_names.h>
 #include <openssl/objects.h>
 
@@ -35,7 +34,7 @@ PKey privateKeyObject(const ECPrivateKey& key) {
       OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()),
       OSSL_PARAM_construct_end(),
   };
-  PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, curve == Curve::SM2 ? "SM2" : "EC", nullptr));
+  PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
   if (!ctx) throw InternalFailure{"EVP_PKEY_CTX_new_from_name"};
   require(EVP_PKEY_fromdata_init(ctx.get()), "EVP_PKEY_fromdata_init");
   EVP_PKEY* pkey = nullptr;
@@ -51,18 +50,6 @@ std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, Bytes message
   require(EVP_DigestSign(ctx.get(), nullptr, &length, orEmpty(message), message.size()), "EVP_DigestSign");
   std::vector<uint8_t> signature(length);
   require(EVP_DigestSign(ctx.get(), signature.data(), &length, orEmpty(message), message.size()), "EVP_DigestSign");
-  signature.resize(length);
-  return signature;
-}
-
-std::vector<uint8_t> signDigest(EVP_PKEY* key, Bytes digest) {
-  PKeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-  if (!ctx) throw InternalFailure{"EVP_PKEY_CTX_new_from_pkey"};
-  require(EVP_PKEY_sign_init(ctx.get()), "EVP_PKEY_sign_init");
-  size_t length = 0;
-  require(EVP_PKEY_sign(ctx.get(), nullptr, &length, digest.data(), digest.size()), "EVP_PKEY_sign");
-  std::vector<uint8_t> signature(length);
-  require(EVP_PKEY_sign(ctx.get(), signature.data(), &length, digest.data(), digest.size()), "EVP_PKEY_sign");
   signature.resize(length);
   return signature;
 }

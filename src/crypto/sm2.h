@@ -77,8 +77,13 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
 // ---- signing (csr) ----
 
 // An SM2 signature (GB/T 32918.2) of `message` by `key` under identifier
-// `id`: e = SM3(Z_A || M), Z_A as sm2Za gives it, signed with a fresh random
-// k, as the DER SEQUENCE { r INTEGER, s INTEGER } that sm2Verify takes.
-// nullopt for a key not on the SM2 curve or an identifier longer than
-// kMaxSm2IdBytes.
+// `id`: e = SM3(Z_A || M), Z_A as sm2Za gives it; k drawn afresh from the
+// private generator (randomPrivateScalar) and (x1, y1) = k·G by the
+// constant-time multiplication; r = (e + x1) mod n, s = (1 + d)^-1 · (k -
+// r·d) mod n, with the scalar's operations in constant time where OpenSSL
+// offers them (the inverse), as OpenSSL's own SM2 signature computes them;
+// as the DER SEQUENCE { r INTEGER, s INTEGER } that sm2Verify takes.
+// nullopt for a key not on the SM2 curve, the scalar n - 1 (1 + d is then 0
+// mod n: GB/T 32918 keys lie in [1, n - 2]) or an identifier longer than
+// kMaxSm2IdBytes. Throws InternalFailure when the generator fails.
 std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message);

@@ -278,6 +278,11 @@ PrivateKeyFacts privateKeyFacts(const SM2PrivateKey& key);
 // The facts of a request with its signature checked under `sm2Id` (the
 // default one when not given).
 RequestFacts requestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id);
+// The facts of a request csr signed under `sm2Id` with the key whose public
+// key it holds: its signature is valid as made (sm2Sign and ecdsaSign give
+// what their verifiers take, which the tests check), so it is not checked
+// again (a check costs as much as the signing).
+RequestFacts madeRequestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id);
 
 // The facts of a PKCS#7 bundle besides its certificates.
 BundleFacts bundleFacts(const CertificateBundle& bundle);

@@ -1,6 +1,7 @@
-// Signing (crypto/signing.cpp): SM2 signatures under each kind of identifier
-// and ECDSA on every curve, each checked by the program's verifiers and by
-// OpenSSL's own verification of SM2 with the identifier set.
+// Signing: SM2 signatures (crypto/sm2) under each kind of identifier and
+// ECDSA (crypto/signing.cpp) on every curve, each checked by the program's
+// verifiers, the SM2 ones by OpenSSL's own verification with the identifier
+// set too.
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -91,9 +92,18 @@ TEST(Sm2Sign, DrawsAFreshNonce) {
   EXPECT_TRUE(sm2Verify(sm2Key().publicKey(), asBytes(kDefaultSm2Id), {}, *empty));
 }
 
+// Too long an identifier, another curve, and the one SM2 scalar that has no
+// signature: n - 1, whose 1 + d is 0 mod n; n - 2 signs.
 TEST(Sm2Sign, RefusesWhatItCannotSign) {
   const std::string tooLong(kMaxSm2IdBytes + 1, 'x');
   EXPECT_FALSE(sm2Sign(sm2Key(), asBytes(tooLong), Bytes{1}).has_value());
+  const ECPrivateKey last = keyOf(Curve::SM2, "fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54122");
+  EXPECT_FALSE(sm2Sign(last, asBytes(kDefaultSm2Id), Bytes{1}).has_value());
+  const ECPrivateKey second = keyOf(Curve::SM2, "fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54121");
+  auto signature = sm2Sign(second, asBytes(kDefaultSm2Id), Bytes{1});
+  ASSERT_TRUE(signature.has_value());
+  EXPECT_TRUE(sm2Verify(second.publicKey(), asBytes(kDefaultSm2Id), Bytes{1}, *signature));
+  EXPECT_TRUE(opensslVerifiesSm2(second.publicKey(), std::string(kDefaultSm2Id), Bytes{1}, *signature));
   const ECPrivateKey p256 = keyOf(Curve::P256, "01");
   EXPECT_FALSE(sm2Sign(p256, asBytes(kDefaultSm2Id), Bytes{1}).has_value());
 }
