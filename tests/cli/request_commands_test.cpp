@@ -244,4 +244,44 @@ TEST(ExportSm2, WritesAContainerSm2InfoOpens) {
   EXPECT_EQ(json.err, "");
 }
 
+// DER of an element of `tag` around `content`.
+std::string element(unsigned char tag, const std::string& content) {
+  std::string out(1, static_cast<char>(tag));
+  if (content.size() < 0x80) {
+    out += static_cast<char>(content.size());
+  } else {
+    std::string length;
+    for (size_t n = content.size(); n != 0; n >>= 8) length.insert(length.begin(), static_cast<char>(n & 0xff));
+    out += static_cast<char>(0x80 | length.size());
+    out += length;
+  }
+  return out + content;
+}
+
+// A PKCS#7 bundle of more than 1,000 certificates: cert-info shows the first
+// 1,000 and says so; cert-verify, whose path does not reach a root among
+// them, gives no verdict (the rest are not read).
+TEST(Bundle, OfMoreThanAThousand) {
+  SKIP_FOR_WINDOWS_BUILD("names files of the test's own");
+  Scratch scratch;
+  const std::string leaf = readTextFile(std::string(TAVRIK_FIXTURES) + "/verify/sm2-leaf.der");
+  std::string certificates;
+  for (int i = 0; i < 1001; ++i) certificates += leaf;
+  const std::string signedDataOid("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 11);
+  const std::string dataOid("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01", 11);
+  const std::string signedData = element(0x30, std::string("\x02\x01\x01\x31\x00", 5) + element(0x30, dataOid) +
+                                                 element(0xa0, certificates) + std::string("\x31\x00", 2));
+  {
+    std::ofstream out(scratch.path("big.p7b"), std::ios::binary);
+    out << element(0x30, signedDataOid + element(0xa0, signedData));
+  }
+  RunResult info = runTool({"cert-info", "-f", scratch.path("big.p7b")});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("证书包: PKCS#7 SignedData (1.2.840.113549.1.7.2)\n证书数量: 1000\n"), std::string::npos);
+  EXPECT_TRUE(info.out.ends_with("\n(文件中的证书多于 1000 张，只显示了前 1000 张)\n"));
+  RunResult verify = runTool({"cert-verify", "-f", kV + "sm2-leaf.pem", "--issuer", scratch.path("big.p7b")});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.out.find("颁发者文件中的证书超过 1000 张"), std::string::npos) << verify.out;
+}
+
 }  // namespace

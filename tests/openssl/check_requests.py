@@ -14,7 +14,8 @@
   bundle they were made from;
 - every key `tavrik keygen` writes is read by OpenSSL as the key tavrik
   reads, and 1,000 keys have distinct scalars, each in [1, n-1];
-- a container from `tavrik export --to sm2` opens with `tavrik sm2-info` to
+- a container from `tavrik export --to sm2` (of a container, a PFX, a key
+  with --cert, an envelope opened with --key) opens with `tavrik sm2-info` to
   the scalar and certificate of its source, and opens here without tavrik
   (SM3 of the password, `openssl enc -d -sm4-cbc`) to the same scalar, for
   scalars with leading zero bytes too.
@@ -323,6 +324,13 @@ for _ in range(4000):
         break
 SOURCES = [['-f', 'cert/890000001.sm2'], ['-f', 'cert/890000001.p12', '-p', '739058']]
 SOURCES += [['-f', k, '--cert', c] for k, c in zero_keys]
+# An envelope opened with its signing key, the enclosed key's certificate made here.
+E = 'tests/fixtures/envelope/'
+envelope_cert = os.path.join(tmp, 'encryption.crt')
+if not openssl_ok(['req', '-new', '-x509', '-key', E + 'encryption-key.pem', '-subj', '/CN=encryption', '-sm3', '-sigopt',
+                   'distid:1234567812345678', '-days', '30', '-out', envelope_cert]):
+    fail('openssl req -x509 refuses the envelope fixture\'s encryption key')
+SOURCES.append(['-f', E + 'envelope.der', '--key', E + 'signing-key.pem', '--cert', envelope_cert])
 for args in SOURCES:
     checked += 1
     made = tavrik(['export'] + args + ['--to', 'sm2', '--out-pass', OUT_PASS])
@@ -330,7 +338,10 @@ for args in SOURCES:
         fail(f'{args}: export --to sm2 failed: {made.stderr.decode()}')
         continue
     # The source's scalar and certificate.
-    if '--cert' in args:
+    if '--key' in args:
+        shown = tavrik_json(['show', '-f', E + 'encryption-key.pem'])[1]
+        certificate = tavrik_json(['cert-info', '-f', args[-1]])[1]['certificates'][0]
+    elif '--cert' in args:
         shown = tavrik_json(['show', '-f', args[1]])[1]
         certificate = tavrik_json(['cert-info', '-f', args[3]])[1]['certificates'][0]
     else:
