@@ -66,6 +66,12 @@ std::vector<CliCase> cases() {
        "证书包: PKCS#7 SignedData (1.2.840.113549.1.7.2)\n(证书包中没有证书)\n"},
       {"cert-verify with a BER bundle of issuers", {"cert-verify", "-f", kV + "sm2-leaf.pem", "--issuer", kR + "chain-ber.p7b"},
        0, "@cert_verify_bundle.out"},
+      // files of another kind, named with the command that opens them
+      {"cert-info of a request", {"cert-info", "-f", kR + "sm2-default.csr"}, 1,
+       "错误: 这是 PKCS#10 证书请求 (CSR)，不是 证书：请用 show 查看 [解析证书失败: x509: inner and outer signature algorithm "
+       "identifiers don't match]\n"},
+      {"pfx-info of a bundle", {"pfx-info", "-f", kR + "chain.p7b"}, 1,
+       "错误: 这是 PKCS#7 证书包 (.p7b)，不是 PKCS#12 文件：请用 cert-info 查看 [解析PFX文件失败: 不是 PKCS#12 文件]\n"},
       // export --to sm2's refusals
       {"a container of a key without its certificate", {"export", "-f", kR + "zero-lead-key.pem", "--to", "sm2", "--out-pass", "x"},
        1, "", "错误: 无法导出为 sm2: 输入中没有该私钥的证书 (.sm2 容器要放私钥和它的证书: 请用 --cert 给出证书文件)\n"},
