@@ -1,6 +1,8 @@
 // export: a key or certificate the program reads, written to standard output
 // in a form other software reads (commands/key_forms.h: the forms and their
 // writers, which keygen shares).
+#include <algorithm>
+
 #include "commands/commands.h"
 #include "commands/key_forms.h"
 #include "commands/key_sources.h"
@@ -11,7 +13,7 @@ namespace {
 
 // What the form takes of the material: the key it uses (chosen among
 // several with --index), its certificate first among the others; the
-// certificates of --cert after them.
+// certificates of --cert after them (those the input holds already, once).
 Result<Source> sourceOf(KeyMaterial material, const Form& form, const Options& options) {
   Source s;
   s.what = std::string(materialKindName(material.kind));
@@ -27,7 +29,11 @@ Result<Source> sourceOf(KeyMaterial material, const Form& form, const Options& o
     if (extra->certificates.empty()) {
       return fail("--cert 的文件中没有证书: " + std::string(materialKindName(extra->kind)), ErrorKind::notFound);
     }
-    for (auto& c : extra->certificates) material.certificates.push_back(std::move(c));
+    for (auto& c : extra->certificates) {
+      const bool held = std::any_of(material.certificates.begin(), material.certificates.end(),
+                                    [&](const ParsedCertificate& m) { return m.der == c.der; });
+      if (!held) material.certificates.push_back(std::move(c));  // once, when the input holds it too
+    }
   }
   if (needsKey && !material.keys.empty()) {
     auto chosen = chooseKey(material, options);

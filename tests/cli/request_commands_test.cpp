@@ -250,6 +250,27 @@ TEST(ExportSm2, WritesAContainerSm2InfoOpens) {
   EXPECT_EQ(json.err, "");
 }
 
+// --cert adds what the input lacks: a chain after the key's own certificate,
+// and a certificate the input holds already not a second time.
+TEST(ExportCert, AddsTheCertificatesOfAnotherFile) {
+  const auto blocks = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+         at = text.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  RunResult same = runTool({"export", "-f", "cert/890000001.sm2", "--cert", "cert/890000001.cer", "--to", "cert"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(blocks(same.out), 1u);
+  RunResult chain = runTool({"export", "-f", kV + "sm2-leaf-key.pem", "--cert", kR + "chain.p7b", "--to", "cert"});
+  EXPECT_EQ(chain.status, 0) << chain.err;
+  EXPECT_EQ(blocks(chain.out), 3u);
+  EXPECT_EQ(chain.out.substr(0, chain.out.find("-----END CERTIFICATE-----")),
+            readTextFile(std::string(TAVRIK_FIXTURES) + "/verify/sm2-leaf.pem").substr(0, chain.out.find("-----END CERTIFICATE-----")));
+}
+
 // DER of an element of `tag` around `content`.
 std::string element(unsigned char tag, const std::string& content) {
   std::string out(1, static_cast<char>(tag));
