@@ -43,15 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = run(args, output);
   const std::string& out = output.out;
   FUZZ_CHECK(status == 0 || status == 1);
-  // Text ends its last line; only export writes bytes of other forms, and
-  // nothing but its error (on standard error) when it fails.
-  const bool exporting = args.size() > 1 && args[1] == "export";
-  if (exporting && status == 1 && out.empty()) {
+  // Text ends its last line; only the commands whose output is data (export,
+  // keygen, csr) write bytes of other forms, nothing but their error (or
+  // help) on standard error when they fail, and there a note under their
+  // output at most when they succeed.
+  const bool dataOutput = args.size() > 1 && (args[1] == "export" || args[1] == "keygen" || args[1] == "csr");
+  if (dataOutput && status == 1 && out.empty()) {
     FUZZ_CHECK(!output.err.empty() && output.err.back() == '\n');
     return 0;
   }
-  FUZZ_CHECK(output.err.empty());
-  FUZZ_CHECK(!out.empty() && ((exporting && status == 0) || out.back() == '\n'));
+  FUZZ_CHECK(output.err.empty() || (dataOutput && status == 0 && output.err.starts_with("注意: ") && output.err.back() == '\n'));
+  FUZZ_CHECK(!out.empty() && ((dataOutput && status == 0) || out.back() == '\n'));
   if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
   if (out.starts_with("{")) FUZZ_CHECK(json_syntax::isJsonText(out));  // -o json
   return 0;

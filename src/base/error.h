@@ -33,6 +33,9 @@ enum class ErrorKind : uint8_t {
   unrecognised,          // no reader takes the file
   internal,              // a libcrypto call failed for a reason of its own
   outOfMemory,
+  // Requests and bundles (keys/pkcs10, keys/pkcs7).
+  malformedRequest,      // ... a PKCS#10 certification request
+  malformedBundle,       // ... a PKCS#7 or GM/T 0010 certificate bundle
 };
 
 // Why a file could not be read, where the reading knows it.

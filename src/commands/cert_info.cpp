@@ -2,9 +2,27 @@
 #include "commands/commands.h"
 #include "commands/error_texts.h"
 #include "der/pem.h"
+#include "keys/pkcs7.h"
 #include "keys/recognise.h"
 #include "os/clock.h"
 #include "os/files.h"
+
+namespace {
+
+// The certificates of a bundle, decoded as those of a PEM bundle are.
+Findings bundleCertificates(Findings f, Bytes der, int64_t now) {
+  auto bundle = readCertificateBundle(der);
+  if (!bundle) return failed(std::move(f), wrap("解析证书包失败", bundle.error()));
+  auto certificates = decodeBundleCertificates(*bundle);
+  if (!certificates) return failed(std::move(f), std::move(certificates.error()));
+  for (auto& c : *certificates) f.certificates.push_back(certificateFacts(std::move(c), now));
+  f.moreCertificates = bundle->moreCertificates;
+  f.bundle = bundleFacts(*bundle);
+  if (f.certificates.empty()) return failed(std::move(f), Error{"证书包中没有证书", ErrorKind::notFound});
+  return f;
+}
+
+}  // namespace
 
 Findings cmdCertInfo(const Options& options) {
   Findings f = findingsOfFile(options);
@@ -31,8 +49,10 @@ Findings cmdCertInfo(const Options& options) {
     if (!f.certificates.empty()) return f;
     f.skippedBlocks = 0;
   }
-  // One certificate, read as cert-pubkey reads it.
   const SecureBytes der = decodeFile(std::move(*file), false).der;
+  // A PKCS#7 or GM/T 0010 bundle: each of its certificates, in order.
+  if (hasBundleShape(der)) return bundleCertificates(std::move(f), der, now);
+  // One certificate, read as cert-pubkey reads it.
   auto cert = decodeCertificate(der, NameReading::lenient);
   if (!cert) {
     // A file of another kind: say what it is (read again: the recogniser

@@ -81,6 +81,10 @@ void setAt(Options& o, const std::string& v) { o.at = v; }
 void setCertPass(Options& o, const std::string& v) { o.certPass = v; }
 void setIssuerPass(Options& o, const std::string& v) { o.issuerPass = v; }
 void setSignaturesOnly(Options& o, const std::string&) { o.signaturesOnly = true; }
+void setCurve(Options& o, const std::string& v) { o.curve = v; }
+void setSubject(Options& o, const std::string& v) { o.subject = v; }
+void setSan(Options& o, const std::string& v) { o.san = v; }
+void setDer(Options& o, const std::string&) { o.der = true; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -112,6 +116,7 @@ constexpr ValueOption kPfxInfoOptions[] = {
 constexpr ValueOption kShowOptions[] = {
     {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--key", setKeyPath},
     {"-p", setPassword}, {"--pass", setPassword}, {"-o", setOutput}, {"--output", setOutput},
+    {"--sm2-id", setSm2Id},
 };
 
 constexpr ValueOption kExportOptions[] = {
@@ -119,6 +124,18 @@ constexpr ValueOption kExportOptions[] = {
     {"-p", setPassword},    {"--pass", setPassword},   {"--to", setTo},       {"--out-pass", setOutPass},
     {"--scheme", setScheme}, {"--iter", setIter},      {"--index", setIndex}, {"--name", setName},
     {"-o", setOutput},       {"--output", setOutput},
+    {"--cert", setCert},     {"--cert-pass", setCertPass},
+};
+
+constexpr ValueOption kKeygenOptions[] = {
+    {"--curve", setCurve}, {"--to", setTo}, {"--out-pass", setOutPass}, {"--scheme", setScheme},
+    {"--iter", setIter},   {"--name", setName}, {"-o", setOutput},     {"--output", setOutput},
+};
+
+constexpr ValueOption kCsrOptions[] = {
+    {"-f", setFile},         {"--file", setFile},     {"-k", setKeyHex},      {"-p", setPassword},
+    {"--pass", setPassword}, {"--index", setIndex},   {"--subject", setSubject}, {"--san", setSan},
+    {"--sm2-id", setSm2Id},  {"--der", setDer, false}, {"-o", setOutput},     {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -146,7 +163,9 @@ constexpr std::string_view kShowHelp =
     "      tavrik show -k 十六进制\n"
     "\n"
     "按内容（不按文件名）识别文件并显示其内容：.sm2 容器、PKCS#8 私钥（加密或未加密）、SEC 1 私钥、\n"
-    "PKCS#12 文件、证书或证书包、公钥、GM/T 0009 SM2 数字信封。先说明识别结果，再给出相应命令的报告。\n"
+    "PKCS#12 文件、证书或证书包（PEM，或 PKCS#7 / GM/T 0010 的 .p7b）、公钥、GM/T 0009 SM2 数字信封、\n"
+    "PKCS#10 证书请求（CSR：主题、公钥、请求的扩展，以及签名能否用其中的公钥验证）。\n"
+    "先说明识别结果，再给出相应命令的报告。\n"
     "-k 可给出十六进制的私钥标量，或公钥（压缩 02/03、未压缩 04 或 64 字节的 X||Y）；\n"
     "允许 0x 前缀、空格、冒号和换行。\n"
     "不给 -p 时，容器和密钥文件先试默认密码，PKCS#12 先试无密码和空密码；打不开而标准输入是终端时会询问密码（不回显）。\n"
@@ -158,6 +177,7 @@ constexpr std::string_view kShowHelp =
     "  -p, --pass    文件的密码（也用于 --key 的签名私钥文件）\n"
     "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
     "                不对而标准输入是终端时询问一次（不回显）\n"
+    "  --sm2-id      验证 SM2 证书请求的签名所用的标识 ID（默认: 1234567812345678；\"\" 为空标识）\n"
     "  -o, --output  输出格式: hex/raw/pem/json (默认: hex)\n"
     "  -h, --help    显示帮助\n"
     "\n"
@@ -169,7 +189,7 @@ constexpr std::string_view kShowHelp =
 bool showHasInput(const Options& o) { return !o.filePath.empty() || !o.keyHex.empty(); }
 
 constexpr std::string_view kExportHelp =
-    "用法: tavrik export (-f 文件 [-p 密码] [--key 签名私钥文件] [--index N] | -k 十六进制) --to 格式\n"
+    "用法: tavrik export (-f 文件 [-p 密码] [--key 签名私钥文件] [--index N] | -k 十六进制) [--cert 证书文件] --to 格式\n"
     "                    [--out-pass 密码] [--scheme aes|sm4] [--iter 次数] [--name 名称]\n"
     "\n"
     "把 tavrik 能读的密钥或证书（.sm2 容器、PKCS#8、SEC 1、PKCS#12、证书、证书包、公钥、十六进制标量，\n"
@@ -185,6 +205,8 @@ constexpr std::string_view kExportHelp =
     "  pubkey-der       同上，DER\n"
     "  cert             输入中的证书，PEM\n"
     "  cert-der         输入中的一张证书，DER\n"
+    "  sm2              CFCA SM2 容器 (.sm2)：SM2 私钥和它的证书，base64 文本，用 --out-pass 保护\n"
+    "                   (容器的密码保护没有盐和迭代次数，远弱于 pkcs8-encrypted 和 pfx)\n"
     "DER 和 PFX 不写到终端，请重定向到文件。\n"
     "\n"
     "参数:\n"
@@ -195,8 +217,11 @@ constexpr std::string_view kExportHelp =
     "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
     "                不对而标准输入是终端时询问一次（不回显）\n"
     "  --index       文件中有多个私钥时（如双证书的 PFX）用第 N 个，从 1 数起\n"
+    "  --cert        证书文件（一张证书、证书链、.p7b 证书包或 PFX）：其中的证书加在输入的证书之后，\n"
+    "                私钥的证书不在输入中时从这里找（pfx 和 sm2 用）\n"
+    "  --cert-pass   --cert 文件的密码（证书在 PFX 中时）\n"
     "  --to          输出格式，见上\n"
-    "  --out-pass    输出文件的密码（pkcs8-encrypted 和 pfx 必须给出，不能为空）\n"
+    "  --out-pass    输出文件的密码（pkcs8-encrypted、pfx 和 sm2 必须给出，不能为空）\n"
     "  --scheme      aes (默认): PBKDF2-HMAC-SHA256 + AES-256-CBC，PFX 用 SHA-256 MAC\n"
     "                sm4: PBKDF2-HMAC-SM3 + SM4-CBC；PFX 用 SM4-CBC + SM3 MAC\n"
     "  --iter        PBKDF2 和 PFX MAC 的迭代次数 (默认: 600000，1 到 10000000)\n"
@@ -207,6 +232,7 @@ constexpr std::string_view kExportHelp =
     "示例:\n"
     "  tavrik export -f cert/890000001.sm2 --to pkcs8\n"
     "  tavrik export -f cert/890000001.sm2 --to pfx --out-pass 新密码 > 890000001.p12\n"
+    "  tavrik export -f sm2.key -p 密码 --cert 证书.p7b --to sm2 --out-pass 新密码 > 证书.sm2\n"
     "  tavrik export -k ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9 --to sec1\n";
 
 bool exportHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.to; }
@@ -216,10 +242,10 @@ constexpr std::string_view kCertInfoHelp =
     "\n"
     "显示证书的全部内容：版本、序列号、签名算法、颁发者、主题、有效期（剩余天数）、\n"
     "公钥（SM2 公钥另给出默认标识的 Z 值）、SM3/SHA-256/SHA-1 指纹，以及每个扩展及其关键标志。\n"
-    "文件中有多张 PEM 证书（证书链或证书包）时，逐张编号显示。\n"
+    "文件中有多张证书（PEM 证书链，或 PKCS#7 / GM/T 0010 的 .p7b 证书包）时，逐张编号显示。\n"
     "\n"
     "参数:\n"
-    "  -f, --file    证书文件（DER 或 PEM，可含多张证书）\n"
+    "  -f, --file    证书文件（DER 或 PEM，可含多张证书；或 .p7b 证书包，DER 或 PEM）\n"
     "  -o, --output  输出格式: hex/raw/pem/json (默认: hex；pem 另给出公钥 PEM)\n"
     "  -h, --help    显示帮助\n"
     "\n"
@@ -242,7 +268,7 @@ constexpr std::string_view kCertVerifyHelp =
     "\n"
     "参数:\n"
     "  -f, --file    要验证的证书文件（DER 或 PEM；也可以是 PFX 或 .sm2 容器，验证其中私钥的证书）\n"
-    "  --issuer      颁发者证书文件（一张证书、证书包，或含证书链的 PFX）\n"
+    "  --issuer      颁发者证书文件（一张证书、证书包 (PEM 或 .p7b)，或含证书链的 PFX）\n"
     "  -p, --pass    PFX 或容器的密码（--issuer 的文件也用它，除非给了 --issuer-pass）；\n"
     "                不给时: 容器先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
     "                不对而标准输入是终端时询问一次（不回显）\n"
@@ -292,6 +318,72 @@ constexpr std::string_view kKeyMatchHelp =
 
 bool keyMatchHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.certPath; }
 
+constexpr std::string_view kKeygenHelp =
+    "用法: tavrik keygen [--curve sm2|p256|p384] --to 格式 [--out-pass 密码] [--scheme aes|sm4] [--iter 次数] [--name 名称]\n"
+    "\n"
+    "用系统的随机数发生器生成新的私钥，按 export 的格式写到标准输出；tavrik 不写文件，请重定向。\n"
+    "\n"
+    "格式 (--to):\n"
+    "  pkcs8            PKCS#8 私钥，PEM (PRIVATE KEY)\n"
+    "  pkcs8-der        同上，DER\n"
+    "  pkcs8-encrypted  加密的 PKCS#8 私钥，PEM (ENCRYPTED PRIVATE KEY)，用 --out-pass 保护\n"
+    "  sec1             SEC 1 EC 私钥（含曲线和公钥），PEM (EC PRIVATE KEY)\n"
+    "  pfx              PKCS#12（只含私钥），DER，用 --out-pass 保护\n"
+    "DER 和 PFX 不写到终端，请重定向到文件。.sm2 容器要放证书：拿到证书后用 export --to sm2 打包。\n"
+    "\n"
+    "参数:\n"
+    "  --curve       曲线: sm2 (默认)、p256 (NIST P-256)、p384 (NIST P-384)\n"
+    "  --to          输出格式，见上\n"
+    "  --out-pass    输出文件的密码（pkcs8-encrypted 和 pfx 必须给出，不能为空）\n"
+    "  --scheme      aes (默认): PBKDF2-HMAC-SHA256 + AES-256-CBC，PFX 用 SHA-256 MAC\n"
+    "                sm4: PBKDF2-HMAC-SM3 + SM4-CBC；PFX 用 SM4-CBC + SM3 MAC\n"
+    "  --iter        PBKDF2 和 PFX MAC 的迭代次数 (默认: 600000，1 到 10000000)\n"
+    "  --name        pfx: 私钥的友好名称 (默认: 不写)\n"
+    "  -o, --output  json: 给出公钥和写出的数据 (data，DER 和 PFX 为 base64)；\n"
+    "                私钥标量 D 只在格式以明文写出私钥时 (pkcs8、pkcs8-der、sec1) 给出\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik keygen --to pkcs8-encrypted --out-pass 新密码 > sm2.key\n"
+    "  tavrik keygen --curve p256 --to sec1 > p256.pem\n";
+
+bool keygenHasInput(const Options& o) { return o.to.has_value(); }
+
+constexpr std::string_view kCsrHelp =
+    "用法: tavrik csr (-f 私钥文件 [-p 密码] [--index N] | -k 十六进制) --subject 主题 [--san 名称] [--sm2-id 标识]\n"
+    "                 [--der] [-o 格式]\n"
+    "\n"
+    "生成 PKCS#10 证书请求 (CSR) 并用私钥签名：SM2 私钥用 SM2-with-SM3 和 SM2 标识，P-256 私钥用 ECDSA-SHA256\n"
+    "(P-384: ECDSA-SHA384)。请求写到标准输出 (PEM，--der 为 DER)，请重定向到文件后提交给 CA。\n"
+    "\n"
+    "主题的写法与 tavrik 显示证书主题的写法相同，属性按书写顺序写入请求，例如:\n"
+    "  \"CN=张三,OU=技术部,O=某公司,L=北京,ST=北京,C=CN\"\n"
+    "属性: CN O OU C ST L STREET POSTALCODE SERIALNUMBER（大小写均可），或点分的 OID（如 2.5.4.12=工程师）；\n"
+    "属性之间用逗号分隔，同一个 RDN 中的多个属性用 + 连接。值中的 , + \" \\ < > ; 前加 \\，值首尾的空格写作 \"\\ \"，\n"
+    "值首的 # 写作 \\#；#十六进制 表示值的 DER 编码（tavrik 显示其他属性的写法）。\n"
+    "字符串类型：值的每个字符都在 PrintableString 中时用 PrintableString（C 总是两个字母），否则用 UTF8String。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    私钥文件（.sm2 容器、PKCS#8、SEC 1、PKCS#12 等，按内容识别）\n"
+    "  -k            十六进制的私钥标量（SM2 曲线，代替 -f）\n"
+    "  -p, --pass    私钥文件的密码\n"
+    "                不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 先试无密码和空密码；\n"
+    "                不对而标准输入是终端时询问一次（不回显）\n"
+    "  --index       文件中有多个私钥时（如双证书的 PFX）用第 N 个，从 1 数起\n"
+    "  --subject     证书主题，见上\n"
+    "  --san         使用者可选名称，作为请求的扩展：DNS:域名、IP:地址、email:邮箱，用逗号分隔，\n"
+    "                如 DNS:www.example.cn,DNS:example.cn,IP:10.0.0.1（国际化域名写成 xn-- 形式）\n"
+    "  --sm2-id      SM2 签名的标识 ID（默认: 1234567812345678；\"\" 为空标识；只在 CA 要求其他标识时给出）\n"
+    "  --der         以 DER 输出（默认为 PEM: CERTIFICATE REQUEST）；DER 不写到终端\n"
+    "  -o, --output  json: 不输出请求，给出其内容（主题、公钥、扩展、签名）和 PEM\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik csr -f sm2.key -p 密码 --subject \"CN=张三,O=某公司,C=CN\" > 张三.csr\n"
+    "  tavrik csr -f sm2.key -p 密码 --subject \"CN=www.example.cn,O=某公司,C=CN\" --san DNS:www.example.cn > www.csr\n";
+
+bool csrHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.subject; }
+
 bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
 
 constexpr std::string_view kCommandsWord = "commands";
@@ -334,6 +426,8 @@ constexpr Command kCommands[] = {
     {"pfx-info", "显示 PKCS#12 (PFX/.p12) 文件中的证书和私钥", cmdPfxInfo, printPfxInfoText, kPfxInfoOptions, kPfxInfoHelp, pfxInfoHasInput},
     {"show", "按内容识别任何密钥或证书文件（或十六进制）并显示其内容", cmdShow, printShowText, kShowOptions, kShowHelp, showHasInput},
     {"export", "把密钥或证书转换为 PKCS#8、SEC 1、PKCS#12、公钥或证书格式", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput, true},
+    {"keygen", "生成新的私钥 (SM2、P-256、P-384)，按 export 的私钥格式输出", cmdKeygen, printKeygenText, kKeygenOptions, kKeygenHelp, keygenHasInput, keygenBinaryOutput, true},
+    {"csr", "为私钥生成 PKCS#10 证书请求 (CSR)，SM2 用 SM2-with-SM3 签名", cmdCsr, printCsrText, kCsrOptions, kCsrHelp, csrHasInput, csrBinaryOutput, true},
 };
 
 // `tavrik commands`: every command with its line, and where to read more.
@@ -435,6 +529,9 @@ void render(const Command& command, const Findings& findings, const Options& opt
     printErrorLine(output.err, findings);
   } else {
     command.text(output.out, findings, form);
+    // What the reader of data output must know goes under it, on the
+    // terminal, not into the file.
+    if (command.dataOutput) printDataNote(output.err, findings);
   }
 }
 

@@ -18,9 +18,10 @@ std::optional<Options> parseArgs(std::span<const std::string> args);
 bool isCommandWord(std::string_view word);
 
 // What a run writes: standard output, and standard error (only the error
-// line of a command whose output is data: export, so that a failure never
-// lands in the file standard output goes to). `out` may hold an exported
-// key: the caller wipes it once written.
+// line of a command whose output is data: export, keygen, csr, so that a
+// failure never lands in the file standard output goes to; and a note under
+// such output that its reader must see, as export --to sm2's). `out` may
+// hold an exported key: the caller wipes it once written.
 struct RunOutput {
   std::string out;
   std::string err;

@@ -33,6 +33,11 @@ struct Options {
   std::optional<std::string> name;        // --name of export: the friendly name of a PFX's key
   std::optional<std::string> at;          // --at of cert-verify: the time of the check, as typed
   bool signaturesOnly = false;            // --signatures-only of cert-verify: the verdict of the signatures alone
+  // keygen and csr.
+  std::optional<std::string> curve;       // --curve of keygen: sm2, p256 or p384
+  std::optional<std::string> subject;     // --subject of csr, as typed
+  std::optional<std::string> san;         // --san of csr: the subject alternative names, as typed
+  bool der = false;                       // --der of csr: the request as DER, not PEM
 };
 
 Findings cmdSM2Info(const Options& options);
@@ -47,6 +52,8 @@ Findings cmdCertVerify(const Options& options);
 Findings cmdPfxInfo(const Options& options);
 Findings cmdShow(const Options& options);
 Findings cmdExport(const Options& options);
+Findings cmdKeygen(const Options& options);
+Findings cmdCsr(const Options& options);
 
 // export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.
@@ -57,6 +64,9 @@ inline constexpr uint64_t kDefaultExportIterations = 600'000;
 // before the handler runs, only when standard output is a terminal and the
 // output is not -o json (which writes no bytes of the key).
 std::optional<Error> exportBinaryOutput(const Options& options);
+// The same refusals of keygen (its --to, as export's) and csr (--der).
+std::optional<Error> keygenBinaryOutput(const Options& options);
+std::optional<Error> csrBinaryOutput(const Options& options);
 
 // The findings of a PKCS#12 file: `f` with the file's facts added.
 Findings pfxFindings(Findings f, Pkcs12File file);

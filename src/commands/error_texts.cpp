@@ -53,7 +53,8 @@ std::string_view commandFor(MaterialKind kind) {
     case MaterialKind::sm2Container: return "sm2-info";
     case MaterialKind::pkcs12: return "pfx-info";
     case MaterialKind::certificate:
-    case MaterialKind::certificateBundle: return "cert-info";
+    case MaterialKind::certificateBundle:
+    case MaterialKind::pkcs7Bundle: return "cert-info";
     default: return "show";
   }
 }

@@ -16,8 +16,13 @@ Findings cmdShow(const Options& options) {
     case MaterialKind::pkcs12: return pfxFindings(std::move(f), std::move(*material->pkcs12));
     case MaterialKind::certificate:
     case MaterialKind::certificateBundle:
+    case MaterialKind::pkcs7Bundle:
       for (auto& c : material->certificates) f.certificates.push_back(certificateFacts(std::move(c), now));
       f.moreCertificates = material->moreCertificates;
+      if (material->bundle) f.bundle = bundleFacts(*material->bundle);
+      return f;
+    case MaterialKind::certificationRequest:
+      f.request = requestFacts(std::move(*material->request), options.sm2Id);
       return f;
     case MaterialKind::envelopedKey: {
       EnvelopeFacts e;

@@ -9,11 +9,13 @@
 
 #include <new>
 #include <span>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/owned.h"
 #include "crypto/ciphers.h"
+#include "crypto/curves.h"
 #include "crypto/digests.h"
 
 namespace ossl {
@@ -57,5 +59,17 @@ inline const uint8_t* orEmpty(Bytes s) {
   static const uint8_t kEmpty[1] = {0};
   return s.empty() ? kEmpty : s.data();
 }
+
+// ---- signing (crypto/signing.cpp): the keys OpenSSL signs with ----
+
+using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
+
+// The key as an OpenSSL key pair of its curve ("EC"); D passes through a
+// wiping buffer.
+PKey privateKeyObject(const ECPrivateKey& key);
+
+// EVP_DigestSign of `message` with `hash` by `key`: the signature OpenSSL
+// gives (for an EC key the DER SEQUENCE { r, s }).
+std::vector<uint8_t> digestSign(EVP_PKEY* key, HashAlgorithm hash, Bytes message);
 
 }  // namespace ossl

@@ -1,5 +1,6 @@
 // Signature verification with ECDSA and RSA (PKCS#1 v1.5 and PSS), and the
-// r and s of an elliptic-curve signature value. SM2 signatures are sm2.h's.
+// r and s of an elliptic-curve signature value; ECDSA signing. SM2
+// signatures are sm2.h's.
 //
 // A verifier answers true or false only: a malformed key or signature, or an
 // algorithm it does not offer, is an invalid signature. A libcrypto call
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "base/bytes.h"
 #include "crypto/bigint.h"
@@ -51,3 +53,11 @@ bool verifyRsaPkcs1(const BigInt& n, const BigInt& e, HashAlgorithm hash, Bytes 
 // lengths verifyRsaPkcs1 refuses.
 bool verifyRsaPss(const BigInt& n, const BigInt& e, HashAlgorithm hash, HashAlgorithm mgf1Hash, int saltLength,
                   Bytes message, Bytes signature);
+
+// ---- ECDSA signing (csr) ----
+
+// An ECDSA signature (FIPS 186-4) of `message` hashed with `hash` (SHA-1,
+// SHA-224, SHA-256, SHA-384 or SHA-512) by `key`, a key of P-224, P-256,
+// P-384 or P-521, as the DER SEQUENCE { r, s }; OpenSSL draws the nonce.
+// nullopt for an SM2-curve key (sm2Sign signs with those) or another hash.
+std::optional<std::vector<uint8_t>> ecdsaSign(const ECPrivateKey& key, HashAlgorithm hash, Bytes message);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "crypto/ossl.h"
+#include "crypto/random.h"
 #include "crypto/signatures.h"
 
 namespace {
@@ -153,4 +154,67 @@ std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, 
     return unexpected(SM2DecryptFault::hashMismatch);
   }
   return message;
+}
+
+// ---- signing (csr) ----
+
+namespace {
+
+// The DER SEQUENCE { r INTEGER, s INTEGER } of positive r and s.
+std::vector<uint8_t> encodeSignature(const BigInt& r, const BigInt& s) {
+  const auto integer = [](const BigInt& v) {
+    std::vector<uint8_t> magnitude = v.toPadded(0);
+    if (magnitude.empty() || (magnitude[0] & 0x80) != 0) magnitude.insert(magnitude.begin(), 0);
+    return magnitude;
+  };
+  const std::vector<uint8_t> rs[] = {integer(r), integer(s)};
+  std::vector<uint8_t> body;
+  for (const auto& v : rs) {
+    body.push_back(0x02);
+    body.push_back(static_cast<uint8_t>(v.size()));  // at most 33 octets
+    body.insert(body.end(), v.begin(), v.end());
+  }
+  std::vector<uint8_t> out = {0x30, static_cast<uint8_t>(body.size())};  // at most 70 octets
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message) {
+  if (key.curve() != Curve::SM2) return std::nullopt;
+  const auto za = sm2Za(key.publicKey(), id);
+  if (!za) return std::nullopt;
+  std::array<uint8_t, kFieldBytes> digest{};
+  Sm3().add(*za).add(message).finish(digest.data());
+  const BigInt e = BigInt::fromUnsigned(digest);
+  const BigInt& n = curveOrder(Curve::SM2);
+  const BigInt& d = key.d();
+  ossl::BnCtx ctx(ossl::allocated(BN_CTX_new()));
+  // (1 + d)^-1 mod n, the same for every try. A scalar of n - 1 makes 1 + d
+  // zero: GB/T 32918 keys lie in [1, n - 2], and no signature exists for it.
+  BigInt inverse, onePlusD = d;
+  onePlusD.markSecret();
+  inverse.markSecret();
+  ossl::require(BN_add_word(onePlusD.get(), 1), "BN_add_word");
+  if (!(onePlusD < n)) return std::nullopt;
+  ossl::allocated(BN_mod_inverse(inverse.get(), onePlusD.get(), n.get(), ctx.get()));
+  for (int attempt = 0; attempt < kMaxScalarDraws; ++attempt) {
+    // (x1, y1) = k·G for a fresh k in [1, n - 1]; r = (e + x1) mod n,
+    // s = (1 + d)^-1 · (k - r·d) mod n; r = 0, r + k = n and s = 0 draw again.
+    const BigInt k = randomPrivateScalar(n);
+    const ECPublicKey point = multiplyBase(Curve::SM2, k);
+    BigInt r, rPlusK, rd, s;
+    rd.markSecret();
+    s.markSecret();
+    ossl::require(BN_mod_add(r.get(), e.get(), point.x.get(), n.get(), ctx.get()), "BN_mod_add");
+    ossl::require(BN_add(rPlusK.get(), r.get(), k.get()), "BN_add");
+    if (r.isZero() || rPlusK == n) continue;
+    ossl::require(BN_mod_mul(rd.get(), r.get(), d.get(), n.get(), ctx.get()), "BN_mod_mul");
+    ossl::require(BN_mod_sub(s.get(), k.get(), rd.get(), n.get(), ctx.get()), "BN_mod_sub");
+    ossl::require(BN_mod_mul(s.get(), inverse.get(), s.get(), n.get(), ctx.get()), "BN_mod_mul");
+    if (s.isZero()) continue;
+    return encodeSignature(r, s);
+  }
+  throw InternalFailure{"sm2Sign"};  // the generator gave 128 unusable nonces: it is broken
 }

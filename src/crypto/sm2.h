@@ -1,5 +1,6 @@
-// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signature
-// verification, the SM3 key derivation function and decryption.
+// SM2 over the curve arithmetic (GB/T 32918): the signer's Z value, signing
+// and signature verification, the SM3 key derivation function and
+// decryption.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 #include "crypto/bigint.h"
@@ -71,3 +73,17 @@ enum class SM2DecryptFault {
 // accepted only when SM3(x2 || M || y2) equals C3. The message, or the first
 // fault met, in the order the faults are listed.
 std::expected<SecureBytes, SM2DecryptFault> sm2Decrypt(const ECPrivateKey& key, const SM2Ciphertext& ciphertext);
+
+// ---- signing (csr) ----
+
+// An SM2 signature (GB/T 32918.2) of `message` by `key` under identifier
+// `id`: e = SM3(Z_A || M), Z_A as sm2Za gives it; k drawn afresh from the
+// private generator (randomPrivateScalar) and (x1, y1) = k·G by the
+// constant-time multiplication; r = (e + x1) mod n, s = (1 + d)^-1 · (k -
+// r·d) mod n, with the scalar's operations in constant time where OpenSSL
+// offers them (the inverse), as OpenSSL's own SM2 signature computes them;
+// as the DER SEQUENCE { r INTEGER, s INTEGER } that sm2Verify takes.
+// nullopt for a key not on the SM2 curve, the scalar n - 1 (1 + d is then 0
+// mod n: GB/T 32918 keys lie in [1, n - 2]) or an identifier longer than
+// kMaxSm2IdBytes. Throws InternalFailure when the generator fails.
+std::optional<std::vector<uint8_t>> sm2Sign(const ECPrivateKey& key, Bytes id, Bytes message);

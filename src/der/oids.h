@@ -167,4 +167,12 @@ inline constexpr Oid kOrganization = "2.5.4.10";
 inline constexpr Oid kOrganizationalUnit = "2.5.4.11";
 inline constexpr Oid kPostalCode = "2.5.4.17";
 
+// ---- certification requests and certificate bundles (keys/pkcs10, keys/pkcs7) ----
+// PKCS#9 attributes of a request (RFC 2985).
+inline constexpr Oid kExtensionRequest = "1.2.840.113549.1.9.14";
+inline constexpr Oid kChallengePassword = "1.2.840.113549.1.9.7";
+// GM/T 0010: the PKCS#7 content types under the SM identifiers (data is
+// kSm2Data, the container's content type).
+inline constexpr Oid kGmSignedData = "1.2.156.10197.6.1.4.2.2";
+
 }  // namespace oids

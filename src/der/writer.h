@@ -40,6 +40,8 @@ class BasicWriter {
     appendHeader(tag, content.size(), out_);
     out_.insert(out_.end(), content.begin(), content.end());
   }
+  // An element encoded already (identifier, length and contents), as it is.
+  void addEncoded(Bytes element) { out_.insert(out_.end(), element.begin(), element.end()); }
   // Fails (returns false, writes nothing) on text that is not a valid OID.
   bool addOid(std::string_view dotted) {
     auto c = encodeOid(dotted);

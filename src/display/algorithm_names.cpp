@@ -14,18 +14,26 @@ std::string_view curveName(Curve curve) {
 }
 
 std::optional<std::string> signatureAlgorithmName(const ParsedCertificate& c) {
-  switch (c.signatureAlgorithm) {
-    case SignatureAlgorithmId::SM2WithSM3: return "SM2-SM3";
-    case SignatureAlgorithmId::MD2WithRSA: return "MD2-RSA";
-    case SignatureAlgorithmId::Unknown:
-      if (c.signatureAlgorithmOid == oids::kRsaPss) return "RSASSA-PSS";
-      return std::nullopt;
-    default: return algorithmName(c.signatureAlgorithm);
-  }
+  return signatureAlgorithmName(c.signatureAlgorithm, c.signatureAlgorithmOid);
 }
 
 std::optional<std::string> publicKeyAlgorithmName(const ParsedCertificate& c) {
-  if (c.publicKeyAlgorithm == PublicKeyAlgorithmId::Unknown) return std::nullopt;
-  if (const auto* ec = std::get_if<ECPublicKey>(&c.publicKey); ec != nullptr && ec->curve == Curve::SM2) return "SM2";
-  return algorithmName(c.publicKeyAlgorithm);
+  return publicKeyAlgorithmName(c.publicKeyAlgorithm, c.publicKey);
+}
+
+std::optional<std::string> signatureAlgorithmName(SignatureAlgorithmId id, std::string_view oid) {
+  switch (id) {
+    case SignatureAlgorithmId::SM2WithSM3: return "SM2-SM3";
+    case SignatureAlgorithmId::MD2WithRSA: return "MD2-RSA";
+    case SignatureAlgorithmId::Unknown:
+      if (oid == oids::kRsaPss) return "RSASSA-PSS";
+      return std::nullopt;
+    default: return algorithmName(id);
+  }
+}
+
+std::optional<std::string> publicKeyAlgorithmName(PublicKeyAlgorithmId id, const CertificatePublicKey& key) {
+  if (id == PublicKeyAlgorithmId::Unknown) return std::nullopt;
+  if (const auto* ec = std::get_if<ECPublicKey>(&key); ec != nullptr && ec->curve == Curve::SM2) return "SM2";
+  return algorithmName(id);
 }

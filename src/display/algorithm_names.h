@@ -22,3 +22,7 @@ std::optional<std::string> signatureAlgorithmName(const ParsedCertificate& certi
 // OID), else the table's ("ECDSA" for an elliptic-curve key of another curve,
 // "RSA", "DSA", "Ed25519"); nullopt for one the program does not know.
 std::optional<std::string> publicKeyAlgorithmName(const ParsedCertificate& certificate);
+
+// The same names from the parts a certification request has as well.
+std::optional<std::string> signatureAlgorithmName(SignatureAlgorithmId id, std::string_view oid);
+std::optional<std::string> publicKeyAlgorithmName(PublicKeyAlgorithmId id, const CertificatePublicKey& key);

@@ -454,6 +454,13 @@ void printCertificateDetails(std::string& out, const CertificateFacts& facts, Ou
   for (const auto& e : c.extensions) extensions.print(e);
 }
 
+void printExtensionList(std::string& out, std::string_view heading, const std::vector<CertificateExtension>& extensions,
+                        OutputForm form) {
+  out += std::string(heading) + " (" + std::to_string(extensions.size()) + " 项):\n";
+  ExtensionText text(out, form);
+  for (const auto& e : extensions) text.print(e);
+}
+
 void cutLongLines(std::string& text) {
   std::string out;
   size_t start = 0;

@@ -37,6 +37,11 @@ struct ShownBudget {
 // The lines of one certificate, from its version to its last extension.
 void printCertificateDetails(std::string& out, const CertificateFacts& certificate, OutputForm form);
 
+// Extensions as printCertificateDetails prints a certificate's, under the
+// line "<heading> (N 项):" (a certification request's requested extensions).
+void printExtensionList(std::string& out, std::string_view heading, const std::vector<CertificateExtension>& extensions,
+                        OutputForm form);
+
 // The value of a general name as data, the same for every renderer, which
 // adds its own label, escapes and marks: the name as the certificate has it
 // (dNSName, rfc822Name, URI, an otherName's text), an address as its text

@@ -44,6 +44,21 @@ void printExportText(std::string& out, const Findings& findings, OutputForm form
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
 
+// ---- keygen, csr; requests and bundles ----
+
+// keygen: the key's bytes in the form asked for, as export writes them.
+void printKeygenText(std::string& out, const Findings& findings, OutputForm form);
+// csr: the request, PEM ("CERTIFICATE REQUEST") or DER with --der.
+void printCsrText(std::string& out, const Findings& findings, OutputForm form);
+// The note that goes to standard error under a data command's output, when
+// there is one: export --to sm2's on the container's weak protection.
+void printDataNote(std::string& out, const Findings& findings);
+// show: a certification request, its subject, key, requested extensions
+// and the check of its signature.
+void printRequestText(std::string& out, const Findings& findings, OutputForm form);
+// The lines of a PKCS#7 bundle above its certificates (show, cert-info).
+void printBundleLines(std::string& out, const BundleFacts& bundle);
+
 // "错误: <message>\n" when the findings end in an error; "错误: <summary>
 // [<message>]\n" when a newer command explained it (commands/error_texts.h).
 void printErrorLine(std::string& out, const Findings& findings);

@@ -10,6 +10,7 @@
 #include "display/scheme_names.h"
 #include "text/datetime.h"
 #include "text/hex.h"
+#include "text/base64.h"
 #include "text/ip_address.h"
 #include "x509/extension_names.h"
 
@@ -36,6 +37,8 @@ std::string_view errorCode(ErrorKind kind) {
     case ErrorKind::unrecognised: return "unrecognised-input";
     case ErrorKind::internal: return "internal-error";
     case ErrorKind::outOfMemory: return "out-of-memory";
+    case ErrorKind::malformedRequest: return "malformed-request";
+    case ErrorKind::malformedBundle: return "malformed-bundle";
   }
   return "malformed-input";
 }
@@ -299,9 +302,9 @@ std::string_view roleCode(CertificateRole role) {
   return "none";
 }
 
-// The certificate's key: its algorithm and size, and the point of an
-// elliptic-curve key.
-void writeCertificateKey(JsonWriter& json, const CertificateFacts& facts) {
+// A certificate's (or a request's) key: its algorithm and size, and the
+// point of an elliptic-curve key.
+void writeKeyOf(JsonWriter& json, const CertificatePublicKey& publicKey, const std::optional<PublicKeyFacts>& ec) {
   struct Bits {
     int operator()(const std::monostate&) const { return 0; }
     int operator()(const ECPublicKey& k) const { return curveOrder(k.curve).bitLength(); }
@@ -317,10 +320,10 @@ void writeCertificateKey(JsonWriter& json, const CertificateFacts& facts) {
     std::string_view operator()(const DSAPublicKey&) const { return "DSA"; }
     std::string_view operator()(const Ed25519PublicKey&) const { return "Ed25519"; }
   };
-  json.member("type", std::visit(Type{}, facts.certificate.publicKey));
-  json.member("bits", std::visit(Bits{}, facts.certificate.publicKey));
-  if (facts.publicKey) {
-    const PublicKeyFacts& k = *facts.publicKey;
+  json.member("type", std::visit(Type{}, publicKey));
+  json.member("bits", std::visit(Bits{}, publicKey));
+  if (ec) {
+    const PublicKeyFacts& k = *ec;
     json.member("curve", curveName(k.key.curve));
     json.member("curveOid", curveOid(k.key.curve));
     json.member("point", lowerHex(uncompressedPoint(k.key, coordinateBytes(k.key.curve))));
@@ -370,7 +373,7 @@ void writeCertificateJson(JsonWriter& json, const CertificateFacts& facts) {
   json.member("notYetValid", facts.notYetValid);
   json.member("daysLeft", wholeDays(facts.secondsLeft));
   json.name("publicKey");
-  writeCertificateKey(json, facts);
+  writeKeyOf(json, facts.certificate.publicKey, facts.publicKey);
   writeNullableHex(json, "za", defaultZaOf(facts.certificate));
   json.member("role", roleCode(facts.role));
   json.name("extensions");
@@ -514,6 +517,8 @@ std::string_view materialCode(MaterialKind kind) {
     case MaterialKind::envelopedKey: return "enveloped-key";
     case MaterialKind::hexPrivateKey: return "private-key";
     case MaterialKind::hexPublicKey: return "public-key";
+    case MaterialKind::certificationRequest: return "certificate-request";
+    case MaterialKind::pkcs7Bundle: return "pkcs7-bundle";
     case MaterialKind::unknown: break;
   }
   return "unknown";
@@ -610,6 +615,98 @@ void writeEnvelope(JsonWriter& json, const EnvelopeFacts& e) {
 
 }  // namespace
 
+// ---- keygen, csr; requests and bundles ----
+
+namespace {
+
+std::string_view signatureCheckCode(SignatureCheck check) {
+  switch (check) {
+    case SignatureCheck::valid: return "valid";
+    case SignatureCheck::invalid: return "invalid";
+    case SignatureCheck::unsupported: break;
+  }
+  return "unsupported";
+}
+
+void writeRequest(JsonWriter& json, const RequestFacts& r) {
+  const CertificationRequest& q = r.request;
+  json.beginObject();
+  json.member("subject", displayString(q.subject));
+  writeAlgorithm(json, "signatureAlgorithm", signatureAlgorithmName(q.signatureAlgorithm, q.signatureAlgorithmOid),
+                 q.signatureAlgorithmOid);
+  writeAlgorithm(json, "publicKeyAlgorithm", publicKeyAlgorithmName(q.publicKeyAlgorithm, q.publicKey),
+                 q.publicKeyAlgorithmOid);
+  json.name("publicKey");
+  writeKeyOf(json, q.publicKey, r.publicKey);
+  json.name("extensions");
+  json.beginArray();
+  Shown shown;
+  for (const auto& e : q.requestedExtensions) writeExtension(json, e, shown);
+  json.endArray();
+  json.name("attributes");
+  json.beginArray();
+  for (const auto& a : q.attributes) {
+    json.beginObject();
+    json.member("oid", a.type);
+    json.member("values", static_cast<int64_t>(a.values.size()));
+    json.endObject();
+  }
+  json.endArray();
+  json.member("sm2Id", r.sm2Id);
+  json.member("defaultSm2Id", r.defaultSm2Id);
+  json.member("signature", signatureCheckCode(r.signature));
+  writeNullableBool(json, "validWithDefaultSm2Id", r.validWithDefaultId);
+  writeNullableBool(json, "validWithEmptySm2Id", r.validWithEmptyId);
+  json.member("length", static_cast<int64_t>(q.der.size()));
+  json.member("pem", pemEncode("CERTIFICATE REQUEST", q.der));
+  json.endObject();
+}
+
+// keygen's output: what export says of its own, the scalar when the form
+// writes it in the clear, and the data itself (the PEM text, or the DER or
+// PFX bytes in base64).
+void writeGenerated(JsonWriter& json, const ExportFacts& e, const std::optional<PrivateKeyFacts>& key) {
+  json.beginObject();
+  json.member("form", e.form);
+  writeNullableString(json, "scheme", e.scheme);
+  json.name("iterations");
+  if (e.iterations) json.integer(static_cast<int64_t>(*e.iterations));
+  else json.null();
+  json.member("binary", e.binary);
+  json.member("length", static_cast<int64_t>(e.bytes.size()));
+  json.name("publicKey");
+  if (e.publicKey) writePublicKeyJson(json, *e.publicKey);
+  else json.null();
+  json.name("privateKey");
+  if (key) writePrivateKeyJson(json, *key);
+  else json.null();
+  std::string data = e.binary ? base64Encode(e.bytes) : std::string(e.bytes.begin(), e.bytes.end());
+  json.member("data", data);
+  wipeString(data);
+  json.endObject();
+}
+
+void writeRequestsAndBundles(JsonWriter& json, const Findings& findings) {
+  if (findings.generated) {
+    json.name("keygen");
+    writeGenerated(json, *findings.generated, findings.generatedKey);
+  }
+  if (findings.request) {
+    json.name("request");
+    writeRequest(json, *findings.request);
+  }
+  if (findings.bundle) {
+    json.name("bundle");
+    json.beginObject();
+    json.member("gmt0010", findings.bundle->gmt0010);
+    json.member("crls", static_cast<int64_t>(findings.bundle->crls));
+    json.member("signers", static_cast<int64_t>(findings.bundle->signers));
+    json.endObject();
+  }
+}
+
+}  // namespace
+
 std::string renderJson(const Findings& findings) {
   JsonWriter json;
   json.beginObject();
@@ -677,8 +774,10 @@ std::string renderJson(const Findings& findings) {
     json.name("publicKey");
     if (e.publicKey) writePublicKeyJson(json, *e.publicKey);
     else json.null();
+    json.member("weakPasswordProtection", e.weakPasswordProtection);
     json.endObject();
   }
+  writeRequestsAndBundles(json, findings);
   if (findings.verification) {
     json.name("verification");
     writeVerification(json, *findings.verification);

@@ -151,6 +151,8 @@ std::string_view materialKindName(MaterialKind kind) {
     case MaterialKind::envelopedKey: return "GM/T 0009 SM2 数字信封 (SM2EnvelopedKey)";
     case MaterialKind::hexPrivateKey: return "十六进制私钥标量 (SM2)";
     case MaterialKind::hexPublicKey: return "十六进制公钥 (SM2)";
+    case MaterialKind::certificationRequest: return "PKCS#10 证书请求 (CSR)";
+    case MaterialKind::pkcs7Bundle: return "PKCS#7 证书包 (.p7b)";
     case MaterialKind::unknown: break;
   }
   return "未知";

@@ -45,7 +45,9 @@ void printShowText(std::string& out, const Findings& f, OutputForm form) {
     case MaterialKind::sm2Container: printSM2InfoText(out, f, form); return;
     case MaterialKind::pkcs12: printPfxInfoText(out, f, form); return;
     case MaterialKind::certificate:
-    case MaterialKind::certificateBundle: printCertInfoText(out, f, form); return;
+    case MaterialKind::certificateBundle:
+    case MaterialKind::pkcs7Bundle: printCertInfoText(out, f, form); return;
+    case MaterialKind::certificationRequest: printRequestText(out, f, form); return;
     case MaterialKind::envelopedKey: printEnvelope(out, f, form); return;
     case MaterialKind::subjectPublicKeyInfo:
     case MaterialKind::hexPublicKey:

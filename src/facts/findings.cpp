@@ -81,3 +81,29 @@ Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now) {
   }
   return f;
 }
+
+// ---- requests (csr, show) ----
+
+RequestFacts madeRequestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id) {
+  RequestFacts f;
+  f.defaultSm2Id = !sm2Id.has_value();
+  f.sm2Id = sm2Id.value_or(std::string(kDefaultSm2Id));
+  if (const auto* ec = std::get_if<ECPublicKey>(&request.publicKey)) f.publicKey = publicKeyFacts(*ec);
+  f.signature = SignatureCheck::valid;
+  f.request = std::move(request);
+  return f;
+}
+
+RequestFacts requestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id) {
+  RequestFacts f = madeRequestFacts(std::move(request), sm2Id);
+  const CertificationRequest& r = f.request;
+  f.signature = checkRequestSignature(r, asBytes(f.sm2Id));
+  if (f.signature == SignatureCheck::invalid && r.signatureAlgorithm == SignatureAlgorithmId::SM2WithSM3) {
+    // Only after a failure: what the signature verifies with instead.
+    f.validWithDefaultId = checkRequestSignature(r, asBytes(kDefaultSm2Id)) == SignatureCheck::valid;
+    f.validWithEmptyId = checkRequestSignature(r, {}) == SignatureCheck::valid;
+  }
+  return f;
+}
+
+BundleFacts bundleFacts(const CertificateBundle& bundle) { return {bundle.gmt0010, bundle.crls, bundle.signers}; }

@@ -14,6 +14,8 @@
 #include "base/secure_bytes.h"
 #include "crypto/curves.h"
 #include "keys/key_file.h"
+#include "keys/pkcs10.h"
+#include "keys/pkcs7.h"
 #include "keys/pkcs12.h"
 #include "keys/recognise.h"
 #include "x509/certificate.h"
@@ -191,6 +193,33 @@ struct ExportFacts {
   std::optional<PublicKeyFacts> publicKey;  // of the key or certificate exported
   size_t certificates = 0;              // certificates in the output
   SecureBytes bytes;                    // the output itself: a key in the clear, for some forms
+  // The output's password protection has no salt and no iteration count:
+  // the key is SM3(password) (--to sm2, the CFCA container).
+  bool weakPasswordProtection = false;
+};
+
+// ---- requests and bundles (csr, keygen, show) ----
+
+// A certification request: the one csr made, or one a file holds (show),
+// with the check of its signature by its own key.
+struct RequestFacts {
+  CertificationRequest request;
+  std::optional<PublicKeyFacts> publicKey;  // an elliptic-curve key
+  std::string sm2Id;                        // the identifier an SM2 signature was made or checked with
+  bool defaultSm2Id = true;                 // ... the default one (--sm2-id not given)
+  SignatureCheck signature = SignatureCheck::unsupported;
+  // An SM2 signature that fails with the identifier given, checked again with
+  // the default and the empty identifier; absent when not checked again.
+  std::optional<bool> validWithDefaultId;
+  std::optional<bool> validWithEmptyId;
+  bool derOutput = false;  // csr --der: the request is written as DER, not PEM
+};
+
+// A PKCS#7 bundle's facts besides its certificates (show, cert-info).
+struct BundleFacts {
+  bool gmt0010 = false;
+  size_t crls = 0;
+  size_t signers = 0;
 };
 
 // Everything one run of a command found. A section is present when the
@@ -214,6 +243,14 @@ struct Findings {
   bool sm2SignOid = false;  // ... a key labelled with the SM2 signature scheme's OID
   std::optional<EnvelopeFacts> envelope;
   std::optional<ExportFacts> exported;
+  // keygen: the key written, as export describes its output, and its
+  // scalar only when the form writes it in the clear.
+  std::optional<ExportFacts> generated;
+  std::optional<PrivateKeyFacts> generatedKey;
+  // csr: the request made; show: the request the file holds.
+  std::optional<RequestFacts> request;
+  // show, cert-info: the PKCS#7 bundle the certificates came from.
+  std::optional<BundleFacts> bundle;
   // The command's check came out negative (a key that does not match, a
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;
@@ -237,6 +274,18 @@ CertificateRole certificateRole(const ParsedCertificate& certificate);
 PublicKeyFacts publicKeyFacts(const ECPublicKey& key);
 PrivateKeyFacts privateKeyFacts(const ECPrivateKey& key);
 PrivateKeyFacts privateKeyFacts(const SM2PrivateKey& key);
+
+// The facts of a request with its signature checked under `sm2Id` (the
+// default one when not given).
+RequestFacts requestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id);
+// The facts of a request csr signed under `sm2Id` with the key whose public
+// key it holds: its signature is valid as made (sm2Sign and ecdsaSign give
+// what their verifiers take, which the tests check), so it is not checked
+// again (a check costs as much as the signing).
+RequestFacts madeRequestFacts(CertificationRequest request, const std::optional<std::string>& sm2Id);
+
+// The facts of a PKCS#7 bundle besides its certificates.
+BundleFacts bundleFacts(const CertificateBundle& bundle);
 
 // The facts of a PKCS#12 file at `now`.
 Pkcs12Facts pkcs12Facts(Pkcs12File file, int64_t now);

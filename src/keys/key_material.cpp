@@ -56,7 +56,8 @@ bool needsPassword(MaterialKind kind) {
 bool triesDefaultPassword(MaterialKind kind) { return kind != MaterialKind::pkcs12; }
 
 Error unrecognisedFile() {
-  return Error{"无法识别的文件: 不是 .sm2 容器、PKCS#8 私钥、SEC 1 私钥、PKCS#12 文件、证书、公钥或 SM2 数字信封",
+  return Error{"无法识别的文件: 不是 .sm2 容器、PKCS#8 私钥、SEC 1 私钥、PKCS#12 文件、证书、公钥、SM2 数字信封、"
+               "证书请求或 PKCS#7 证书包",
                ErrorKind::unrecognised};
 }
 
@@ -122,6 +123,24 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView pas
       if (!envelope) return framed("解析数字信封失败", envelope.error(), ErrorKind::malformedEnvelope);
       m.publicKey = envelope->publicKey;
       m.envelope = std::move(*envelope);
+      return m;
+    }
+    case MaterialKind::certificationRequest: {
+      auto request = decodeCertificationRequest(file.items.front());
+      if (!request) return framed("解析证书请求失败", request.error(), ErrorKind::malformedRequest);
+      if (const auto* ec = std::get_if<ECPublicKey>(&request->publicKey)) m.publicKey = *ec;
+      m.request = std::move(*request);
+      return m;
+    }
+    case MaterialKind::pkcs7Bundle: {
+      auto bundle = readCertificateBundle(file.items.front());
+      if (!bundle) return framed("解析证书包失败", bundle.error(), ErrorKind::malformedBundle);
+      auto certificates = decodeBundleCertificates(*bundle);
+      if (!certificates) return fail(std::move(certificates.error()));
+      m.certificates = std::move(*certificates);
+      m.moreCertificates = bundle->moreCertificates;
+      bundle->certificates.clear();
+      m.bundle = std::move(*bundle);
       return m;
     }
     case MaterialKind::hexPrivateKey:

@@ -12,7 +12,9 @@
 #include "base/password.h"
 #include "crypto/curves.h"
 #include "keys/enveloped_key.h"
+#include "keys/pkcs10.h"
 #include "keys/pkcs12.h"
+#include "keys/pkcs7.h"
 #include "keys/recognise.h"
 #include "x509/certificate.h"
 
@@ -39,6 +41,11 @@ struct KeyMaterial {
   // The key (PKCS#8 or SubjectPublicKeyInfo) is labelled with the SM2
   // signature scheme's OID 1.2.156.10197.1.301.1 rather than a key OID.
   bool sm2SignOid = false;
+  // A certification request (its key, when an elliptic-curve one, in
+  // `publicKey` too), and a PKCS#7 bundle's facts besides its certificates
+  // (which are in `certificates`, and not kept here again).
+  std::optional<CertificationRequest> request;
+  std::optional<CertificateBundle> bundle;
 };
 
 // Whether a file of this kind needs a password to be opened, and what to try
@@ -53,8 +60,8 @@ bool triesDefaultPassword(MaterialKind kind);
 // key is checked as it is made (1 <= D <= n-1), a container's against its
 // certificate. Errors carry each format's words in front as the loaders do
 // ("解析SM2文件失败: ...", "解析私钥文件失败: ...", "解析证书失败: ...", "解析PFX文件失败:
-// ...", "解析公钥失败: ...", "解析数字信封失败: ..."); a file of no kind the program
-// reads gives unrecognisedFile().
+// ...", "解析公钥失败: ...", "解析数字信封失败: ...", "解析证书请求失败: ...", "解析证书包失败:
+// ..."); a file of no kind the program reads gives unrecognisedFile().
 Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password);
 
 // The certificate among `certificates` whose public key is the key's, first

@@ -6,6 +6,7 @@
 #include "der/pem.h"
 #include "der/reader.h"
 #include "keys/pkcs12.h"
+#include "keys/pkcs7.h"
 
 namespace {
 
@@ -101,6 +102,28 @@ bool isEnvelopedKey(Bytes der) {
   });
 }
 
+// SEQUENCE { SEQUENCE { version INTEGER, Name SEQUENCE, SEQUENCE {
+// SEQUENCE { OID, ... }, BIT STRING }, [0] attributes }, AlgorithmIdentifier,
+// BIT STRING }: a certificate's TBSCertificate has no [0] after its third
+// element (its issuer Name, which is not a SubjectPublicKeyInfo).
+bool isCertificationRequest(Bytes der) {
+  return hasShape(der, [](der::Reader& seq) {
+    der::Reader info = seq.enter(der::kSequence);
+    info.integer();
+    info.enter(der::kSequence);
+    der::Reader spki = info.enter(der::kSequence);
+    spki.enter(der::kSequence).oid();
+    spki.bitString();
+    const bool attributes = info.peek(der::contextConstructed(0));
+    seq.enter(der::kSequence).oid();
+    seq.bitString();
+    return attributes;
+  });
+}
+
+// SEQUENCE { OID signedData, [0] ... }, in DER or BER.
+bool isCertificateBundle(Bytes der) { return hasBundleShape(der); }
+
 bool isSec1Label(std::string_view label) { return label == "EC PRIVATE KEY" || label == "SM2 PRIVATE KEY"; }
 
 // A block naming the curve of the key after it.
@@ -111,6 +134,8 @@ bool isParametersLabel(std::string_view label) { return label == "EC PARAMETERS"
 MaterialKind recogniseDer(Bytes der) {
   if (isContainer(der)) return MaterialKind::sm2Container;
   if (isPkcs12(der)) return MaterialKind::pkcs12;
+  if (isCertificateBundle(der)) return MaterialKind::pkcs7Bundle;
+  if (isCertificationRequest(der)) return MaterialKind::certificationRequest;
   if (isCertificate(der)) return MaterialKind::certificate;
   if (isEnvelopedKey(der)) return MaterialKind::envelopedKey;
   if (isEncryptedPrivateKeyInfo(der)) return MaterialKind::encryptedPrivateKeyInfo;

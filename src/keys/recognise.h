@@ -23,6 +23,9 @@ enum class MaterialKind {
   envelopedKey,           // GM/T 0009 SM2EnvelopedKey
   hexPrivateKey,          // typed with -k: a private scalar
   hexPublicKey,           // typed with -k: a point
+  // Requests and what a CA answers with (keys/pkcs10, keys/pkcs7).
+  certificationRequest,   // PKCS#10 CertificationRequest
+  pkcs7Bundle,            // PKCS#7 or GM/T 0010 SignedData carrying certificates (.p7b), DER or BER
   unknown,
 };
 

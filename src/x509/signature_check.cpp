@@ -14,13 +14,17 @@ SignatureCheck verdict(bool valid) { return valid ? SignatureCheck::valid : Sign
 
 SignatureCheck checkCertificateSignature(const ParsedCertificate& certificate, const CertificatePublicKey& key,
                                          Bytes sm2Id) {
-  const SignatureScheme scheme = signatureSchemeOf(certificate);
+  return checkSignature(signatureSchemeOf(certificate), certificate.tbsCertificate, certificate.signatureValue, key,
+                        sm2Id);
+}
+
+SignatureCheck checkSignature(const SignatureScheme& scheme, Bytes message, const BitStringValue& signatureValue,
+                              const CertificatePublicKey& key, Bytes sm2Id) {
   // Every scheme here signs whole octets.
-  if (certificate.signatureValue.unusedBits != 0) {
+  if (signatureValue.unusedBits != 0) {
     return scheme.kind == SignatureKind::unknown ? SignatureCheck::unsupported : SignatureCheck::invalid;
   }
-  const Bytes message = certificate.tbsCertificate;
-  const Bytes signature = certificate.signatureValue.bytes;
+  const Bytes signature = signatureValue.bytes;
   const auto* ec = std::get_if<ECPublicKey>(&key);
   const auto* rsa = std::get_if<RSAPublicKey>(&key);
   switch (scheme.kind) {

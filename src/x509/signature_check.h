@@ -19,3 +19,9 @@ enum class SignatureCheck : uint8_t {
 // it.
 SignatureCheck checkCertificateSignature(const ParsedCertificate& certificate, const CertificatePublicKey& key,
                                          Bytes sm2Id);
+
+// Whether `key` made `signature` (a BIT STRING's value) over `message` with
+// `scheme`: the check of a certificate's signature for any signed structure
+// (a certification request's too).
+SignatureCheck checkSignature(const SignatureScheme& scheme, Bytes message, const BitStringValue& signature,
+                              const CertificatePublicKey& key, Bytes sm2Id);

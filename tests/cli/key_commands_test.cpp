@@ -49,7 +49,7 @@ std::vector<CliCase> cases() {
        "识别为: CFCA SM2 容器 (.sm2)\n错误: 密码错误，或文件已损坏 (已试: 默认密码)" + noTerminal +
            " [解析SM2文件失败: padding: invalid padding byte/length]\n"},
       {"a file of no kind", {"show", "-f", "tests/fixtures/certs/empty.der"}, 1,
-       "识别为: 未知\n错误: 无法识别的文件: 不是 .sm2 容器、PKCS#8 私钥、SEC 1 私钥、PKCS#12 文件、证书、公钥或 SM2 数字信封\n"},
+       "识别为: 未知\n错误: 无法识别的文件: 不是 .sm2 容器、PKCS#8 私钥、SEC 1 私钥、PKCS#12 文件、证书、公钥、SM2 数字信封、证书请求或 PKCS#7 证书包\n"},
       {"a hex scalar with 0x and blanks", {"show", "-k", "0x 00 00 01"}, 0,
        "识别为: 十六进制私钥标量 (SM2)\n\n=== SM2私钥 ===\n私钥D (HEX): " + std::string(62, '0') +
            "01\n\n=== SM2私钥 对应公钥 ===\n公钥(04||X||Y) (HEX): 04"
@@ -73,7 +73,7 @@ std::vector<CliCase> cases() {
       {"a key has no certificate", {"export", "-f", "cert/890000002.key", "--to", "cert"}, 1,
        "", "错误: 无法导出为 cert: 输入中没有证书 (输入是 PKCS#8 私钥 (已加密))\n"},
       {"an unknown form", {"export", "-f", "cert/890000001.sm2", "--to", "jks"}, 1,
-       "", "错误: 未知的 --to: jks (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der)\n"},
+       "", "错误: 未知的 --to: jks (可选 pkcs8, pkcs8-der, pkcs8-encrypted, sec1, pfx, pubkey, pubkey-der, cert, cert-der, sm2)\n"},
       {"an iteration count past the read limit",
        {"export", "-f", "cert/890000001.sm2", "--to", "pfx", "--out-pass", "x", "--iter", "10000001"}, 1,
        "", "错误: 无效的 --iter: iteration count must be between 1 and 10000000\n"},

@@ -82,6 +82,9 @@ public class JavaPeer {
       // Writers.
       case "bc-write": return bcWrite(w[1], w[2], new BigInteger(w[3], 16), w[4]);
       case "jdk-write-pkcs8-encrypted": return jdkWritePkcs8(w[1], w[2], w[3]);
+      // Certification requests (csr): Bouncy Castle's reading and writing.
+      case "bc-csr": return bcCsr(w[1]);
+      case "bc-write-csr": return bcWriteCsr(w[1], w[2], new BigInteger(w[3], 16));
       default: throw new IllegalArgumentException("unknown request " + w[0]);
     }
   }
@@ -146,6 +149,50 @@ public class JavaPeer {
       return certs(List.of(new JcaX509CertificateConverter().setProvider(BC).getCertificate(c)));
     }
     throw new Exception("PEMParser gave " + (o == null ? "nothing" : o.getClass().getSimpleName()));
+  }
+
+  // bc-csr FILE: a PEM certification request as Bouncy Castle reads it: its
+  // subject (RFC 4519 names, the RDNs in request order), its key's point,
+  // the DNS names asked for, and whether its own key made its signature
+  // (SM3withSM2 under Bouncy Castle's default identifier 1234567812345678).
+  static String bcCsr(String path) throws Exception {
+    Object o;
+    try (PEMParser p = new PEMParser(new InputStreamReader(file(path), StandardCharsets.US_ASCII))) {
+      o = p.readObject();
+    }
+    org.bouncycastle.pkcs.PKCS10CertificationRequest req = (org.bouncycastle.pkcs.PKCS10CertificationRequest) o;
+    PublicKey pub = new JcaPEMKeyConverter().setProvider(BC).getPublicKey(req.getSubjectPublicKeyInfo());
+    boolean valid = req.isSignatureValid(
+        new org.bouncycastle.operator.jcajce.JcaContentVerifierProviderBuilder().setProvider(BC).build(pub));
+    List<String> dns = new ArrayList<>();
+    for (org.bouncycastle.asn1.pkcs.Attribute a : req.getAttributes(PKCSObjectIdentifiers.pkcs_9_at_extensionRequest)) {
+      org.bouncycastle.asn1.x509.Extensions ext = org.bouncycastle.asn1.x509.Extensions.getInstance(a.getAttrValues().getObjectAt(0));
+      org.bouncycastle.asn1.x509.GeneralNames names =
+          org.bouncycastle.asn1.x509.GeneralNames.fromExtensions(ext, org.bouncycastle.asn1.x509.Extension.subjectAlternativeName);
+      if (names == null) continue;
+      for (org.bouncycastle.asn1.x509.GeneralName n : names.getNames()) {
+        if (n.getTagNo() == org.bouncycastle.asn1.x509.GeneralName.dNSName) dns.add(str(n.getName().toString()));
+      }
+    }
+    String point = point(pub);  // {"point": ...}
+    return "{\"valid\":" + valid + ",\"subject\":" + asciiStr(req.getSubject().toString()) + ","
+        + point.substring(1, point.length() - 1) + ",\"dns\":[" + String.join(",", dns) + "]}";
+  }
+
+  // bc-write-csr OUT CURVE D-HEX: Bouncy Castle's request of the key, PEM,
+  // signed with SM3withSM2 (SHA256withECDSA off the SM2 curve).
+  static String bcWriteCsr(String out, String curve, BigInteger d) throws Exception {
+    ECNamedCurveParameterSpec spec = ECNamedCurveTable.getParameterSpec(curve);
+    KeyFactory kf = KeyFactory.getInstance("EC", BC);
+    PrivateKey priv = kf.generatePrivate(new org.bouncycastle.jce.spec.ECPrivateKeySpec(d, spec));
+    PublicKey pub = kf.generatePublic(new org.bouncycastle.jce.spec.ECPublicKeySpec(spec.getG().multiply(d).normalize(), spec));
+    String sigAlg = curve.equals("sm2p256v1") ? "SM3withSM2" : "SHA256withECDSA";
+    ContentSigner signer = new JcaContentSignerBuilder(sigAlg).setProvider(BC).build(priv);
+    org.bouncycastle.pkcs.PKCS10CertificationRequest req =
+        new org.bouncycastle.pkcs.jcajce.JcaPKCS10CertificationRequestBuilder(
+            new X500Name("CN=bouncy castle \u8bf7\u6c42,O=\u67d0\u516c\u53f8,C=CN"), pub).build(signer);
+    pem(Paths.get(out), req);
+    return "{\"wrote\":" + str(out) + "}";
   }
 
   // ---- writers
@@ -271,6 +318,17 @@ public class JavaPeer {
     try (JcaPEMWriter w = new JcaPEMWriter(new OutputStreamWriter(Files.newOutputStream(path), StandardCharsets.US_ASCII))) {
       w.writeObject(o);
     }
+  }
+
+  // A JSON string in ASCII alone: whatever the platform's encoding of standard
+  // output, a Chinese name reaches the check as it is.
+  static String asciiStr(String s) {
+    StringBuilder b = new StringBuilder();
+    for (char c : str(s).toCharArray()) {
+      if (c > 0x7e) b.append(String.format("\\u%04x", (int) c));
+      else b.append(c);
+    }
+    return b.toString();
   }
 
   static String hex(BigInteger v, int size) {

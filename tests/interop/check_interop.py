@@ -486,6 +486,34 @@ def gnutls_rows():
         same(tavrik_reads(out), {'certs': [hashlib.sha256(der).hexdigest()], 'points': [P256['point']]})
 
 
+    # Requests: certtool checks the self-signature of tavrik's (P-256: it has
+    # no SM2) and reads its subject and names; tavrik reads certtool's. certtool
+    # writes names as RFC 4514 does, the last RDN first: tavrik writes the
+    # attributes in the order typed.
+    @row('gnutls.read.csr.p256')
+    def _():
+        made = write('tavrik-p256.csr', run([tool, 'csr', '-f', plain, '--subject', 'CN=www.example.com,O=某公司,C=CN',
+                                                '--san', 'DNS:www.example.com,IP:10.0.0.1']).stdout)
+        text = run(['certtool', '--crq-info', '--infile', made]).stdout.decode()
+        read = {'verified': 'Self signature: verified' in text,
+                'subject': re.search(r'Subject: (.*)', text).group(1),
+                'names': re.findall(r'(?:DNSname|IPAddress): (.*)', text), 'points': [certtool_point(text)]}
+        same(read, {'verified': True, 'subject': 'C=CN,O=某公司,CN=www.example.com',
+                    'names': ['www.example.com', '10.0.0.1'], 'points': [P256['point']]})
+
+    @row('gnutls.write.csr.p256')
+    def _():
+        template = write('gnutls-csr.tmpl', 'cn = "certtool 请求"\norganization = "Example"\ncountry = CN\n'
+                                            'dns_name = "gnutls.example.com"\nip_address = "192.0.2.1"\n')
+        made = write('gnutls.csr', run(['certtool', '--generate-request', '--load-privkey', plain, '--template', template,
+                                        '--no-text']).stdout)
+        request = tavrik_json(['show', '-f', made])['request']
+        read = {'signature': request['signature'], 'subject': request['subject'],
+                'names': [n['value'] for e in request['extensions'] for n in e.get('names', [])],
+                'points': [request['publicKey']['point']]}
+        same(read, {'signature': 'valid', 'subject': 'CN=certtool 请求,O=Example,C=CN',
+                    'names': ['gnutls.example.com', '192.0.2.1'], 'points': [P256['point']]})
+
 # ---- Java 17 (KeyStore, KeyFactory, EncryptedPrivateKeyInfo, CertificateFactory, keytool) and Bouncy Castle
 
 JAVA_HOME = '/usr/lib/jvm/java-17-openjdk-amd64'
@@ -672,6 +700,28 @@ def java_rows():
         bc_files()
         same(tavrik_reads(os.path.join(bc, 'bc-key-3des.pem'), OUT_PASS), want_key(SM2))
 
+
+    # Requests: Bouncy Castle checks the signature of tavrik's SM2 request
+    # (SM3withSM2 under the default identifier, the only one it takes here)
+    # and reads its subject; tavrik reads Bouncy Castle's request of the key.
+    @row('java.read.bc-csr.sm2')
+    def _():
+        def made(*extra):
+            return write('tavrik-sm2.csr', run([tool, 'csr'] + SM2['source'] + ['--subject', 'CN=张三,O=某公司,C=CN',
+                                                                             '--san', 'DNS:www.example.cn'] + list(extra)).stdout)
+        default = java.ask('bc-csr', made())
+        other = java.ask('bc-csr', made('--sm2-id', 'alice@example.cn'))
+        same({'default': default, 'other id': other['valid']},
+             {'default': {'valid': True, 'subject': 'CN=张三,O=某公司,C=CN', 'point': SM2['point'], 'dns': ['www.example.cn']},
+              'other id': False})
+
+    @row('java.write.bc-csr.sm2')
+    def _():
+        out = path('bc.csr')
+        java.ask('bc-write-csr', out, 'sm2p256v1', SM2['d'])
+        request = tavrik_json(['show', '-f', out])['request']
+        same({'signature': request['signature'], 'subject': request['subject'], 'point': request['publicKey']['point']},
+             {'signature': 'valid', 'subject': 'CN=bouncy castle 请求,O=某公司,C=CN', 'point': SM2['point']})
 
 # ---- sm-crypto (npm)
 

@@ -20,9 +20,12 @@ def fail(args, why):
     failures.append(f'{" ".join(args)}: {why}')
 
 
-def run(args):
+def run(args, with_stderr=False):
+    """Its status and standard output; with standard error after it for the
+    text form of the commands whose output is data (export, keygen, csr),
+    which write their error lines there."""
     r = subprocess.run([tool] + args, cwd=root, capture_output=True, timeout=60)
-    return r.returncode, r.stdout.decode('utf-8', 'surrogateescape')
+    return r.returncode, r.stdout.decode('utf-8', 'surrogateescape') + (r.stderr.decode('utf-8', 'surrogateescape') if with_stderr else '')
 
 
 def resolve(node):
@@ -68,7 +71,7 @@ def same_point(text_hex, json_hex):
 
 
 def check(args):
-    status_text, text = run(args)
+    status_text, text = run(args, with_stderr=True)
     status_json, doc_text = run(args + ['-o', 'json'])
     if status_text != status_json:
         fail(args, f'status {status_json} with -o json, {status_text} without')
@@ -275,6 +278,30 @@ for f in ('envelope.der', 'envelope.pem', 'envelope-field64.der', 'envelope-othe
     check(['show', '-f', E + f, '--key', E + 'signing-key.pem']); checked += 1
 for k in ('01', '0x' + 'ab' * 32, '02E7D5E8E81F50DBF16DE42E3714833152F269A0851720E0AD7C2788D8BB52BD07', 'zz', 'E7 D5 E8:E8'):
     check(['show', '-k', k]); checked += 1
+
+# keygen, csr, export, and the requests and bundles of tests/fixtures/requests.
+R = 'tests/fixtures/requests/'
+for f in files(R + '*'):
+    check(['show', '-f', f]); checked += 1
+    if f.endswith('.p7b') or f.endswith('.pem'):
+        check(['cert-info', '-f', f]); checked += 1
+for f, sm2_id in (('sm2-alice-id.csr', 'alice@example.cn'), ('sm2-empty-id.csr', ''), ('sm2-default.csr', '')):
+    check(['show', '-f', R + f, '--sm2-id', sm2_id]); checked += 1
+check(['cert-verify', '-f', V + 'sm2-leaf.pem', '--issuer', R + 'chain-ber.p7b']); checked += 1
+for curve in ('sm2', 'p256', 'p384'):
+    for form in ('pkcs8', 'pkcs8-der', 'pkcs8-encrypted', 'sec1', 'pfx'):
+        check(['keygen', '--curve', curve, '--to', form, '--out-pass', 'x', '--iter', '1000']); checked += 1
+for args in (['--to', 'pubkey'], ['--to', 'sm2'], ['--curve', 'p521', '--to', 'pkcs8'], ['--to', 'pfx']):
+    check(['keygen'] + args); checked += 1
+for key in (['-f', 'cert/890000001.sm2'], ['-k', '01'], ['-f', R + 'p256-key.pem'], ['-f', 'cert/890000001.cer']):
+    for extra in (['--subject', 'CN=张三,O=某公司,C=CN', '--san', 'DNS:www.example.cn,IP:10.0.0.1'],
+                  ['--subject', 'CN=a', '--der'], ['--subject', 'CN=,O=x'], ['--subject', 'CN=a', '--sm2-id', 'alice']):
+        check(['csr'] + key + extra); checked += 1
+for source in (['-f', 'cert/890000001.sm2'], ['-f', R + 'zero-lead-key.pem', '--cert', R + 'zero-lead-cert.pem'],
+               ['-f', R + 'p256-key.pem']):
+    for form in ('pkcs8', 'pkcs8-der', 'pkcs8-encrypted', 'sec1', 'pfx', 'pubkey', 'pubkey-der', 'cert', 'cert-der', 'sm2'):
+        check(['export'] + source + ['--to', form, '--out-pass', 'x', '--iter', '1000']); checked += 1
+check(['export', '-f', 'cert/890000001.sm2', '--to', 'sm2', '--out-pass', 'x', '--scheme', 'sm4']); checked += 1
 
 for f in failures[:40]:
     print(f)

@@ -5,7 +5,7 @@
 - a container whose default password is wrong: asked once, and the empty
   password typed opens it;
 - a binary export with standard output on the terminal: refused with one line
-  before anything is written;
+  before anything is written (keygen's and csr's too);
 - Ctrl-D at the prompt: the error says no password was typed (not that there
   is no terminal);
 - Ctrl-Z at the prompt, then fg in an interactive bash: the prompt shows anew
@@ -47,6 +47,13 @@ if status != 1 or shown != expected:
 status, shown = run_on_terminal(['export', '-f', 'cert/890000001.sm2', '--to', 'pkcs8'])
 if status != 0 or not shown.startswith('-----BEGIN PRIVATE KEY-----'):
     failures.append(f'PEM output to a terminal: status {status}')
+
+# keygen and csr refuse their binary forms alike, before a key is made or used.
+for args, word in ((['keygen', '--to', 'pkcs8-der'], '--to pkcs8-der'),
+                   (['csr', '-f', 'cert/890000001.sm2', '--subject', 'CN=a', '--der'], '--der')):
+    status, shown = run_on_terminal(args)
+    if status != 1 or not shown.startswith(f'错误: {word} 输出二进制数据，不能写到终端'):
+        failures.append(f'{args[0]}: binary output to a terminal: status {status}, shown {shown!r}')
 
 status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='\x04')
 if status != 1 or '未输入密码' not in shown or '标准输入不是终端' in shown:
