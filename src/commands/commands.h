@@ -33,6 +33,19 @@ struct Options {
   std::optional<std::string> name;        // --name of export: the friendly name of a PFX's key
   std::optional<std::string> at;          // --at of cert-verify: the time of the check, as typed
   bool signaturesOnly = false;            // --signatures-only of cert-verify: the verdict of the signatures alone
+  // The SM2 commands' options (sm2-sign, sm2-verify, sm2-encrypt, sm2-decrypt, sm2-convert, sm2-digest).
+  std::optional<std::string> pubPath;      // --pub: a file holding the public key
+  std::optional<std::string> inPath;       // --in: the data, read as a stream
+  std::optional<std::string> dataText;     // --data: the data as its UTF-8 bytes
+  std::optional<std::string> dataHex;      // --data-hex
+  std::optional<std::string> digestHex;    // --digest: e given
+  std::optional<std::string> sigValue;     // --sig: VALUE or @FILE
+  std::optional<std::string> cipherValue;  // --cipher: VALUE or @FILE
+  std::optional<std::string> sigForm;      // --sig-form of sm2-sign: der or rs
+  std::optional<std::string> layout;       // --layout of sm2-encrypt and sm2-decrypt
+  std::optional<std::string> from;         // --from of sm2-convert
+  bool noPrefix = false;                   // --no-prefix: C1 without its 04
+  bool raw = false;                        // --raw: the result's bytes alone
 };
 
 Findings cmdSM2Info(const Options& options);
@@ -47,6 +60,12 @@ Findings cmdCertVerify(const Options& options);
 Findings cmdPfxInfo(const Options& options);
 Findings cmdShow(const Options& options);
 Findings cmdExport(const Options& options);
+Findings cmdSm2Sign(const Options& options);
+Findings cmdSm2Verify(const Options& options);
+Findings cmdSm2Encrypt(const Options& options);
+Findings cmdSm2Decrypt(const Options& options);
+Findings cmdSm2Convert(const Options& options);
+Findings cmdSm2Digest(const Options& options);
 
 // export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.
@@ -57,6 +76,13 @@ inline constexpr uint64_t kDefaultExportIterations = 600'000;
 // before the handler runs, only when standard output is a terminal and the
 // output is not -o json (which writes no bytes of the key).
 std::optional<Error> exportBinaryOutput(const Options& options);
+
+// The SM2 commands' refusal of --raw (the result's bytes) on a terminal;
+// nullopt without --raw. Asked, like exportBinaryOutput, before the handler.
+std::optional<Error> sm2RawOutput(const Options& options);
+// Whether an SM2 command's output is data (--raw): a failure then writes
+// nothing to standard output.
+bool sm2RawOutputIsData(const Options& options);
 
 // The findings of a PKCS#12 file: `f` with the file's facts added.
 Findings pfxFindings(Findings f, Pkcs12File file);

@@ -8,6 +8,7 @@
 #include "display/certificate_text.h"
 #include "display/names.h"
 #include "display/scheme_names.h"
+#include "display/sm2_json.h"
 #include "text/datetime.h"
 #include "text/hex.h"
 #include "text/ip_address.h"
@@ -499,8 +500,6 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
 
 }  // namespace
 
-namespace {
-
 std::string_view materialCode(MaterialKind kind) {
   switch (kind) {
     case MaterialKind::sm2Container: return "sm2-container";
@@ -518,6 +517,8 @@ std::string_view materialCode(MaterialKind kind) {
   }
   return "unknown";
 }
+
+namespace {
 
 void writeNullableString(JsonWriter& json, std::string_view memberName, const std::optional<std::string>& text) {
   json.name(memberName);
@@ -683,6 +684,7 @@ std::string renderJson(const Findings& findings) {
     json.name("verification");
     writeVerification(json, *findings.verification);
   }
+  writeSm2Json(json, findings);
   if (findings.error) {
     json.name("error");
     writeErrorJson(json, *findings.error);
