@@ -24,7 +24,7 @@ Result<void> convertSignature(const Options& options, const DecodedValue& value,
   } else {
     sig = readSm2Signature(value.bytes);
   }
-  if (!sig) return fail(wrap("--sig", sig.error()));
+  if (!sig) return fail("--sig: " + notAValue(value, "签名", sig.error().message));
   facts.fromForm = sig->form;
   facts.toForm = sig->form == SignatureForm::der ? SignatureForm::rs : SignatureForm::der;
   if (options.to) {
@@ -71,7 +71,9 @@ Result<void> convertCipher(const Options& options, const DecodedValue& value, Sm
   }
   facts.toPrefix = !options.noPrefix;
   auto cipher = readCipher(options, value.bytes);
-  if (!cipher) return fail(wrap("--cipher", cipher.error()));
+  if (!cipher) {
+    return fail(Error{"--cipher: " + notAValue(value, " SM2 密文", cipher.error().message), cipher.error().kind});
+  }
   facts.from = cipherParts(*cipher);
   facts.output = encodeSm2Cipher(cipher->c1, cipher->c3, cipher->c2, facts.toLayout, facts.toPrefix);
   return {};

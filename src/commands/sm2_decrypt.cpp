@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "commands/sm2_inputs.h"
 #include "commands/sm2_layouts.h"
+#include "der/reader.h"
 #include "keys/sm2_decrypt.h"
 #include "text/utf8.h"
 
@@ -13,21 +14,28 @@ namespace {
 // SM2Cipher's headers.
 constexpr size_t kMaxCiphertextBytes = kMaxSm2MessageBytes + 128;
 
-// Why no reading opened, in one line.
-Error noLayoutOpened(const std::vector<Sm2CipherTry>& tried) {
-  bool allMalformed = true, sameDetail = true, tooLong = false;
+// Why no reading opened, in one line: a value that no layout reads gets the
+// words of the layout it looks like (SM2Cipher when it starts as a SEQUENCE,
+// else the raw ones); one some layouts read gets the C3 verdict.
+Error noLayoutOpened(const std::vector<Sm2CipherTry>& tried, const DecodedValue& value) {
+  bool allMalformed = true;
   for (const auto& t : tried) {
+    if (t.outcome == CipherTryOutcome::tooLong) {
+      return Error{"C2 超过 " + std::to_string(kMaxSm2MessageBytes >> 20) + " MiB 的上限: sm2-decrypt 只解密不超过 16 MiB 的消息",
+                   ErrorKind::limitExceeded};
+    }
     allMalformed = allMalformed && t.outcome == CipherTryOutcome::malformed;
-    sameDetail = sameDetail && t.detail == tried.front().detail;
-    tooLong = tooLong || t.outcome == CipherTryOutcome::tooLong;
   }
-  if (tooLong) {
-    return Error{"C2 超过 " + std::to_string(kMaxSm2MessageBytes >> 20) + " MiB 的上限: sm2-decrypt 只解密不超过 16 MiB 的消息",
-                 ErrorKind::limitExceeded};
+  if (!allMalformed) return Error{"C3 校验不通过: 私钥不对，或密文已损坏 (见上面已试的格式)", ErrorKind::decryptionFailed};
+  const bool looksAsn1 = !value.bytes.empty() && value.bytes[0] == der::kSequence;
+  std::string detail = tried.front().detail;
+  for (const auto& t : tried) {
+    if ((t.layout == CipherLayout::asn1) == looksAsn1) {
+      detail = t.detail;
+      break;
+    }
   }
-  if (allMalformed && sameDetail && !tried.empty()) return Error{tried.front().detail, ErrorKind::malformed};
-  if (allMalformed) return Error{"不是 SM2 密文: 按哪种格式都读不出 (见上面已试的格式)", ErrorKind::malformed};
-  return Error{"C3 校验不通过: 私钥不对，或密文已损坏 (见上面已试的格式)", ErrorKind::decryptionFailed};
+  return Error{notAValue(value, " SM2 密文", detail), ErrorKind::malformed};
 }
 
 }  // namespace
@@ -54,7 +62,7 @@ Findings cmdSm2Decrypt(const Options& options) {
   facts.tried = std::move(opened.tried);
   facts.sharedSecrets = opened.sharedSecrets;
   if (!opened.value) {
-    Error why = noLayoutOpened(facts.tried);
+    Error why = noLayoutOpened(facts.tried, *value);
     f.sm2Decrypt = std::move(facts);
     return failed(std::move(f), std::move(why));
   }

@@ -9,6 +9,7 @@
 #include "keys/key_hex.h"
 #include "os/files.h"
 #include "text/hex.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -171,6 +172,24 @@ Result<DecodedValue> valueOf(std::string_view option, const std::string& given, 
   facts.encoding = value->encoding;
   facts.length = value->bytes.size();
   return value;
+}
+
+namespace {
+
+// Text, not a binary structure: UTF-8 without control characters other
+// than blanks and line breaks (DER has some in every header).
+bool looksLikeText(Bytes bytes) {
+  for (uint8_t b : bytes) {
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+  }
+  return isValidUtf8(asText(bytes));
+}
+
+}  // namespace
+
+std::string notAValue(const DecodedValue& value, std::string_view what, const std::string& readerWords) {
+  if (value.encoding != ValueEncoding::raw || !looksLikeText(value.bytes)) return readerWords;
+  return "既不是十六进制或 base64 文本，也不是" + std::string(what) + "的结构: " + readerWords;
 }
 
 Result<Sm2Digest> digestOf(const std::string& hex) {

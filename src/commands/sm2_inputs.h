@@ -50,6 +50,11 @@ Result<SecureBytes> readData(const Options& options, uint64_t limit, Sm2DataFact
 // 既不是十六进制也不是 base64 ...", the file's.
 Result<DecodedValue> valueOf(std::string_view option, const std::string& given, Sm2ValueFacts& facts);
 
+// The words of a value no reader of its kind takes: the reader's, after
+// "既不是十六进制或 base64 文本，也不是<what>的结构: " when it came as a file of text
+// that is neither (raw bytes that read as text, not a binary structure).
+std::string notAValue(const DecodedValue& value, std::string_view what, const std::string& readerWords);
+
 // --digest: 32 bytes in hex. Error: "--digest 是 32 字节 (64 个十六进制数字)，而不是 N 字节".
 Result<Sm2Digest> digestOf(const std::string& hex);
 

@@ -33,10 +33,8 @@ class OtherDigests {
     hexUpper_.add(asBytes(upper));
     upperDiffers_ = upperDiffers_ || lower != upper;
     decodeHex(piece);
-    for (uint8_t b : piece) {
-      if (length_ < first_.size()) first_[length_] = b;
-      ++length_;
-    }
+    number_.add(piece);
+    length_ += piece.size();
   }
 
   std::optional<Sm2Digest> withDefaultId() { return finished(withDefaultId_); }
@@ -53,10 +51,11 @@ class OtherDigests {
     if (!decodable_ || pending_ >= 0 || !anyDigit_) return std::nullopt;
     return hexDecoded_.finish();
   }
-  // Only when the data is 32 bytes.
+  // e as the data itself, as a number modulo n: what a signer that does not
+  // hash its message signs (for 32 bytes of data, those bytes).
   std::optional<Sm2Digest> dataItself() const {
-    if (length_ != first_.size()) return std::nullopt;
-    return first_;
+    if (length_ == 0) return std::nullopt;
+    return number_.value();
   }
   uint64_t length() const { return length_; }
 
@@ -93,7 +92,7 @@ class OtherDigests {
   bool upperDiffers_ = false;
   bool decodable_ = true, anyDigit_ = false;
   int pending_ = -1;
-  Sm2Digest first_{};
+  Sm2NumberModOrder number_;
   uint64_t length_ = 0;
 };
 
@@ -174,7 +173,9 @@ Findings cmdSm2Verify(const Options& options) {
   auto value = valueOf("--sig", *options.sigValue, facts.value);
   if (!value) return failed(std::move(f), std::move(value.error()));
   auto sig = readSm2Signature(value->bytes);
-  if (!sig) return failed(std::move(f), wrap("--sig", sig.error()));
+  if (!sig) {
+    return failed(std::move(f), Error{"--sig: " + notAValue(*value, "签名", sig.error().message), ErrorKind::malformed});
+  }
   facts.form = sig->form;
   facts.r = std::move(sig->r);
   facts.s = std::move(sig->s);

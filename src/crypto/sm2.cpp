@@ -36,6 +36,29 @@ std::array<uint8_t, 32> Sm3Hasher::finish() {
   return out;
 }
 
+// ---- data as a number ----
+
+struct Sm2NumberModOrder::State {
+  BigInt value;
+  ossl::BnCtx ctx{ossl::allocated(BN_CTX_new())};
+};
+
+Sm2NumberModOrder::Sm2NumberModOrder() : state_(std::make_unique<State>()) {}
+Sm2NumberModOrder::~Sm2NumberModOrder() = default;
+
+void Sm2NumberModOrder::add(Bytes piece) {
+  if (piece.empty()) return;
+  // value = (value · 2^(8·len) + piece) mod n
+  const BigInt& n = curveOrder(Curve::SM2);
+  BigInt shift, two, bits, product, part = BigInt::fromUnsigned(piece);
+  ossl::require(BN_set_word(two.get(), 2), "BN_set_word");
+  ossl::require(BN_set_word(bits.get(), 8 * static_cast<BN_ULONG>(piece.size())), "BN_set_word");
+  ossl::require(BN_mod_exp(shift.get(), two.get(), bits.get(), n.get(), state_->ctx.get()), "BN_mod_exp");
+  ossl::require(BN_mod_mul(product.get(), state_->value.get(), shift.get(), n.get(), state_->ctx.get()), "BN_mod_mul");
+  ossl::require(BN_nnmod(part.get(), part.get(), n.get(), state_->ctx.get()), "BN_nnmod");
+  ossl::require(BN_mod_add(state_->value.get(), product.get(), part.get(), n.get(), state_->ctx.get()), "BN_mod_add");
+}
+
 namespace {
 
 constexpr size_t kFieldBytes = 32;  // every SM2 field element, hash and coordinate
@@ -158,6 +181,8 @@ std::optional<Sm2Signature> sm2SignDigest(const ECPrivateKey& key, const Sm2Dige
     if (auto sig = sm2SignDigestWith(key, e, randomScalar())) return sig;
   }
 }
+
+std::array<uint8_t, 32> Sm2NumberModOrder::value() const { return fieldBytes(state_->value); }
 
 bool sm2VerifyDigest(const ECPublicKey& key, const Sm2Digest& e, const BigInt& r, const BigInt& s) {
   if (!isSm2Point(key)) return false;

@@ -55,6 +55,25 @@ class Sm3Hasher {
 // elsewhere).
 using Sm2Digest = std::array<uint8_t, 32>;
 
+// The data read as one big-endian number, reduced modulo n, given piece by
+// piece: the e of a signer that signs its message as it is, without hashing
+// it (for 32 bytes, the digest itself).
+class Sm2NumberModOrder {
+ public:
+  Sm2NumberModOrder();
+  ~Sm2NumberModOrder();
+  Sm2NumberModOrder(const Sm2NumberModOrder&) = delete;
+  Sm2NumberModOrder& operator=(const Sm2NumberModOrder&) = delete;
+
+  void add(Bytes piece);
+  // The number so far, modulo n, as 32 bytes.
+  std::array<uint8_t, 32> value() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // r and s of an SM2 signature.
 struct Sm2Signature {
   BigInt r;

@@ -43,7 +43,7 @@ std::string_view readingName(Sm2Reading reading) {
     case Sm2Reading::hexText: return "数据的十六进制文本 (小写)";
     case Sm2Reading::upperHexText: return "数据的十六进制文本 (大写)";
     case Sm2Reading::hexDecoded: return "数据按十六进制解码后的字节";
-    case Sm2Reading::dataAsDigest: return "数据本身作为 e";
+    case Sm2Reading::dataAsDigest: return "数据本身作为 e (未经哈希)";
     case Sm2Reading::givenDigest: return "--digest 作为 e";
     case Sm2Reading::digestAsMessage: return "--digest 的值作为消息";
   }
@@ -60,7 +60,7 @@ std::string readingVerifiesText(Sm2Reading reading) {
     case Sm2Reading::hexText: return "以数据的十六进制文本 (小写) 作为消息验证通过";
     case Sm2Reading::upperHexText: return "以数据的十六进制文本 (大写) 作为消息验证通过";
     case Sm2Reading::hexDecoded: return "把数据按十六进制解码后作为消息验证通过";
-    case Sm2Reading::dataAsDigest: return "以数据本身作为 e 验证通过";
+    case Sm2Reading::dataAsDigest: return "以数据本身作为 e (未经哈希) 验证通过";
     case Sm2Reading::givenDigest: return "以 --digest 给出的值作为 e 验证通过";
     case Sm2Reading::digestAsMessage: return "把 --digest 的值当作消息 (e = SM3(Z || 值)) 验证通过";
   }

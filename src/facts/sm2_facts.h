@@ -73,7 +73,7 @@ enum class Sm2Reading {
   hexText,          // the message is the data's hex text, lower case
   upperHexText,     // ... upper case
   hexDecoded,       // the message is the bytes the data's hex text spells
-  dataAsDigest,     // e is the data itself (32 bytes)
+  dataAsDigest,     // e is the data itself, as a number modulo n: signed without hashing
   givenDigest,      // e is --digest
   digestAsMessage,  // --digest signed as the message: e = SM3(Z || digest)
 };
