@@ -21,7 +21,7 @@ std::string cipherLayoutName(CipherLayout layout, bool prefix) {
 }
 
 std::string_view signatureFormName(SignatureForm form) {
-  return form == SignatureForm::der ? "DER (SM2Signature)" : "r||s (64 字节)";
+  return form == SignatureForm::der ? "DER (SM2Signature)" : "r||s";
 }
 
 std::string_view valueEncodingName(ValueEncoding encoding) {

@@ -12,7 +12,7 @@
 std::string cipherLayoutName(CipherLayout layout, C1Form form);
 // "ASN.1 SM2Cipher (GM/T 0009)" or "C1C3C2 (C1 带 04)" as a command writes it.
 std::string cipherLayoutName(CipherLayout layout, bool prefix);
-// "DER (SM2Signature)" or "r||s (64 字节)".
+// "DER (SM2Signature)" or "r||s".
 std::string_view signatureFormName(SignatureForm form);
 // "十六进制", "base64", "原始字节".
 std::string_view valueEncodingName(ValueEncoding encoding);

@@ -77,7 +77,7 @@ void printSm2DigestText(std::string& out, const Findings& findings, OutputForm) 
     printSm2IdLine(out, d->id);
     formatOutput(out, "标识 (ID)", asBytes(d->id.id), OutputForm::hex);
     formatOutput(out, "ENTL (ID 的比特数，2 字节)", d->entl, OutputForm::hex);
-    out += "  = " + std::to_string(d->id.id.size() * 8) + " 比特\n";
+    out.insert(out.size() - 1, " (" + std::to_string(d->id.id.size() * 8) + " 比特)");
     formatOutput(out, "a", d->a, OutputForm::hex);
     formatOutput(out, "b", d->b, OutputForm::hex);
     formatOutput(out, "xG", d->xG, OutputForm::hex);

@@ -229,7 +229,8 @@ TEST(Sm2CipherValue, ReadsEveryLayoutBack) {
     EXPECT_EQ(bytesOf(v->c3), c.c3) << t.name;
     EXPECT_EQ(bytesOf(v->c2), c.c2) << t.name;
   }
-  auto strict = readSm2CipherAsn1(asn1Of(c), false);
+  const Buffer asn1 = asn1Of(c);
+  auto strict = readSm2CipherAsn1(asn1, false);
   ASSERT_TRUE(strict) << strict.error().message;
   EXPECT_EQ(strict->c1, c.c1);
   EXPECT_EQ(bytesOf(strict->c2), c.c2);
