@@ -23,6 +23,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The SM2 commands whose --raw writes the result's bytes.
+bool sm2Raw(const std::string& word) {
+  for (const char* w : {"sm2-sign", "sm2-encrypt", "sm2-decrypt", "sm2-convert", "sm2-digest"}) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+bool hasRaw(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (a == "--raw") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"tavrik"};
   std::string current;
@@ -43,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = run(args, output);
   const std::string& out = output.out;
   FUZZ_CHECK(status == 0 || status == 1);
-  // Text ends its last line; only export writes bytes of other forms, and
-  // nothing but its error (on standard error) when it fails.
-  const bool exporting = args.size() > 1 && args[1] == "export";
+  // Text ends its last line; only export, and the SM2 commands with --raw,
+  // write bytes of other forms, and nothing but their error (on standard
+  // error) when they fail.
+  const bool exporting = args.size() > 1 && (args[1] == "export" || (sm2Raw(args[1]) && hasRaw(args)));
   if (exporting && status == 1 && out.empty()) {
     FUZZ_CHECK(!output.err.empty() && output.err.back() == '\n');
     return 0;
