@@ -13,7 +13,11 @@ node_modules.
 One line a row: "interop: PASS|FAIL|KNOWN FAIL|REFUSED ID: ...". A row is a
 peer, a direction and a form, on an SM2 key or a P-256 one:
   PEER.read.FORM.CURVE    tavrik wrote it, the peer read it;
-  PEER.write.FORM.CURVE   the peer wrote it, tavrik read it.
+  PEER.write.FORM.CURVE   the peer wrote it, tavrik read it;
+and for sm-crypto's SM2 signatures and ciphertexts (the verdict, the reading
+and the layout compared):
+  sm-crypto.sign|encrypt.FORM...   sm-crypto made it, an SM2 command read it;
+  tavrik.sm2-sign|sm2-encrypt...   tavrik made it, sm-crypto verified or decrypted it.
 A REFUSED row is a form the peer does not take at all (the reason is in
 PEER_LIMITS); it passes while the peer refuses it, and fails if the peer
 reads other values than tavrik's. A peer whose packages could not be
