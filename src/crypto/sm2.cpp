@@ -150,6 +150,7 @@ std::optional<Sm2Signature> sm2SignDigestWith(const ECPrivateKey& key, const Sm2
   const BigInt eValue = BigInt::fromUnsigned(e);
   ossl::require(BN_mod_add(sig.r.get(), eValue.get(), kG.x.get(), n.get(), ctx.get()), "BN_mod_add");
   BigInt rPlusK;
+  rPlusK.markSecret();  // with r, it gives k
   ossl::require(BN_mod_add(rPlusK.get(), sig.r.get(), secretK.get(), n.get(), ctx.get()), "BN_mod_add");
   if (sig.r.isZero() || rPlusK.isZero()) return std::nullopt;
 
