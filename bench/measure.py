@@ -3,8 +3,9 @@
 
 Reads a plan of lines on standard input:
   pair|NAME|KIND|RUNS|TAVRIK COMMAND|OPENSSL COMMAND     KIND is parse or kdf
-  self|NAME|RUNS|COMMAND|BASELINE COMMAND     two runs of tavrik: -o json against
-                                              the text, or this build against 1.0.0
+  self|NAME|RUNS|COMMAND|BASELINE COMMAND[|KIND]  two runs of tavrik: -o json against
+                                              the text, or this build against 1.0.0;
+                                              KIND names another target than "self"
   scale|SERIES|RUNS|BYTES|LABEL|TAVRIK COMMAND
   limit|NAME|RUNS|ESTIMATE|TAVRIK COMMAND    a key derivation at or past a limit
   start|NAME|RUNS|COMMAND                     a process that does next to nothing:
@@ -24,7 +25,11 @@ import sys
 import tempfile
 import time
 
-TARGET = {"parse": 0.5, "kdf": 1.05, "self": 1.05}
+TARGET = {"parse": 0.5, "kdf": 1.05, "self": 1.05,
+          # The SM2 commands: at most 0.6 of openssl pkeyutl doing the same;
+          # a stream within 10 % of openssl dgst; auto within 1.2x of the
+          # layout given.
+          "sm2": 0.6, "stream": 1.10, "layout": 1.2}
 LAUNCH = os.environ.get("BENCH_LAUNCH", "launch")
 
 
@@ -90,7 +95,9 @@ def main():
           "Wall time is the median over the runs shown (fork to exit, no shell, one warm-up run; the two",
           "commands of a pair take turns); peak memory is the largest resident set over those runs.",
           "Targets: a parse-bound command at most half of",
-          "OpenSSL's median, a KDF-bound one within 5 %, and peak memory no larger than OpenSSL's.", "",
+          "OpenSSL's median, a KDF-bound one within 5 %, and peak memory no larger than OpenSSL's;",
+          "the SM2 commands (kind sm2) at most 0.6 of `openssl pkeyutl`, a 1 GiB stream within 10 %",
+          "of `openssl dgst`.", "",
           "| command | kind | runs | tavrik ms | openssl ms | ratio | tavrik MiB | openssl MiB | target |",
           "|---|---|---|---|---|---|---|---|---|"]
     print(f"{'command':24} {'tavrik ms':>10} {'openssl ms':>11} {'ratio':>7} {'tavrik MiB':>11} {'openssl MiB':>12}  target")
@@ -122,12 +129,13 @@ def main():
         md += ["", "## Against its own baseline", "",
                "The same job two ways: `-o json` against the text form of the same command (target: at most",
                "5 % more), and this build's text form against tavrik 1.0.0 built from the tag `v1.0.0`",
-               "(target: no slower, within 5 % of noise).", "",
+               "(target: no slower, within 5 % of noise); `sm2-decrypt --layout auto` against the layout",
+               "given (target: at most 1.2 times).", "",
                "| command | runs | ms | baseline ms | ratio | target |", "|---|---|---|---|---|---|"]
         print()
-        for name, runs, ours, base in selves:
+        for name, runs, ours, base, *kind in selves:
             (a, _), (b, _) = measure([ours, base], int(runs))
-            verdict = "met" if a / b <= TARGET["self"] else "MISSED"
+            verdict = "met" if a / b <= TARGET[kind[0] if kind else "self"] else "MISSED"
             print(f"{name:40} {a:10.2f} {b:11.2f} {a / b:7.3f}  {verdict}")
             md.append(f"| {name} | {runs} | {a:.2f} | {b:.2f} | {a / b:.3f} | {verdict} |")
             md.append(f"|  | | `{ours}` | `{base}` | | |")

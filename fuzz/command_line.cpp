@@ -23,6 +23,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The SM2 commands whose --raw writes the result's bytes.
+bool sm2Raw(const std::string& word) {
+  for (const char* w : {"sm2-sign", "sm2-encrypt", "sm2-decrypt", "sm2-convert", "sm2-digest"}) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+bool hasRaw(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (a == "--raw") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"tavrik"};
   std::string current;
@@ -44,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& out = output.out;
   FUZZ_CHECK(status == 0 || status == 1);
   // Text ends its last line; only the commands whose output is data (export,
-  // keygen, csr) write bytes of other forms, nothing but their error (or
-  // help) on standard error when they fail, and there a note under their
-  // output at most when they succeed.
-  const bool dataOutput = args.size() > 1 && (args[1] == "export" || args[1] == "keygen" || args[1] == "csr");
+  // keygen, csr, and the SM2 commands with --raw) write bytes of other forms,
+  // nothing but their error (or help) on standard error when they fail, and
+  // there a note under their output at most when they succeed.
+  const bool dataOutput = args.size() > 1 && (args[1] == "export" || args[1] == "keygen" || args[1] == "csr" ||
+                                               (sm2Raw(args[1]) && hasRaw(args)));
   if (dataOutput && status == 1 && out.empty()) {
     FUZZ_CHECK(!output.err.empty() && output.err.back() == '\n');
     return 0;

@@ -85,6 +85,19 @@ void setCurve(Options& o, const std::string& v) { o.curve = v; }
 void setSubject(Options& o, const std::string& v) { o.subject = v; }
 void setSan(Options& o, const std::string& v) { o.san = v; }
 void setDer(Options& o, const std::string&) { o.der = true; }
+// The SM2 commands' options.
+void setPub(Options& o, const std::string& v) { o.pubPath = v; }
+void setIn(Options& o, const std::string& v) { o.inPath = v; }
+void setData(Options& o, const std::string& v) { o.dataText = v; }
+void setDataHex(Options& o, const std::string& v) { o.dataHex = v; }
+void setDigest(Options& o, const std::string& v) { o.digestHex = v; }
+void setSig(Options& o, const std::string& v) { o.sigValue = v; }
+void setCipher(Options& o, const std::string& v) { o.cipherValue = v; }
+void setSigForm(Options& o, const std::string& v) { o.sigForm = v; }
+void setLayout(Options& o, const std::string& v) { o.layout = v; }
+void setFrom(Options& o, const std::string& v) { o.from = v; }
+void setNoPrefix(Options& o, const std::string&) { o.noPrefix = true; }
+void setRaw(Options& o, const std::string&) { o.raw = true; }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -136,6 +149,46 @@ constexpr ValueOption kCsrOptions[] = {
     {"-f", setFile},         {"--file", setFile},     {"-k", setKeyHex},      {"-p", setPassword},
     {"--pass", setPassword}, {"--index", setIndex},   {"--subject", setSubject}, {"--san", setSan},
     {"--sm2-id", setSm2Id},  {"--der", setDer, false}, {"-o", setOutput},     {"--output", setOutput},
+};
+
+// The SM2 commands: the private key (-f, -k) or the public side (also
+// --cert, --pub), the data, the values.
+constexpr ValueOption kSm2SignOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"-p", setPassword}, {"--pass", setPassword},
+    {"--index", setIndex}, {"--sm2-id", setSm2Id}, {"--data", setData}, {"--data-hex", setDataHex}, {"--in", setIn},
+    {"--digest", setDigest}, {"--sig-form", setSigForm}, {"--raw", setRaw, false}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kSm2VerifyOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert}, {"--pub", setPub},
+    {"-p", setPassword}, {"--pass", setPassword}, {"--cert-pass", setCertPass}, {"--index", setIndex},
+    {"--sm2-id", setSm2Id}, {"--data", setData}, {"--data-hex", setDataHex}, {"--in", setIn}, {"--digest", setDigest},
+    {"--sig", setSig}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kSm2EncryptOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert}, {"--pub", setPub},
+    {"-p", setPassword}, {"--pass", setPassword}, {"--cert-pass", setCertPass}, {"--index", setIndex},
+    {"--data", setData}, {"--data-hex", setDataHex}, {"--in", setIn}, {"--layout", setLayout},
+    {"--no-prefix", setNoPrefix, false}, {"--raw", setRaw, false}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kSm2DecryptOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"-p", setPassword}, {"--pass", setPassword},
+    {"--index", setIndex}, {"--cipher", setCipher}, {"--layout", setLayout}, {"--raw", setRaw, false},
+    {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kSm2ConvertOptions[] = {
+    {"--sig", setSig}, {"--cipher", setCipher}, {"--from", setFrom}, {"--to", setTo},
+    {"--no-prefix", setNoPrefix, false}, {"--raw", setRaw, false}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kSm2DigestOptions[] = {
+    {"-f", setFile}, {"--file", setFile}, {"-k", setKeyHex}, {"--cert", setCert}, {"--pub", setPub},
+    {"-p", setPassword}, {"--pass", setPassword}, {"--cert-pass", setCertPass}, {"--index", setIndex},
+    {"--sm2-id", setSm2Id}, {"--data", setData}, {"--data-hex", setDataHex}, {"--in", setIn},
+    {"--raw", setRaw, false}, {"-o", setOutput}, {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -383,6 +436,192 @@ constexpr std::string_view kCsrHelp =
     "  tavrik csr -f sm2.key -p 密码 --subject \"CN=www.example.cn,O=某公司,C=CN\" --san DNS:www.example.cn > www.csr\n";
 
 bool csrHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.subject; }
+// ---- the SM2 commands' help ----
+
+#define TAVRIK_SM2_KEY_HELP                                                                                    \
+  "  -p, --pass    密钥文件的密码；不给时: .sm2 容器和加密的私钥文件先试默认密码 " TAVRIK_DEFAULT_PASSWORD "，\n" \
+  "                PKCS#12 先试无密码和空密码；不对而标准输入是终端时询问一次（不回显）\n"                          \
+  "  --index       文件中有多个私钥时（如双证书的 PFX）用第 N 个，从 1 数起\n"
+
+#define TAVRIK_SM2_DATA_HELP                                                                  \
+  "  --data        数据: 文本的 UTF-8 字节\n"                                                  \
+  "  --data-hex    数据: 十六进制（允许 0x 前缀、空格和冒号）\n"                               \
+  "  --in          数据: 文件（边读边算，任意大小，内存不随文件增长）\n"
+
+#define TAVRIK_SM2_PUBLIC_HELP                                                                     \
+  "  -f, --file    任何 tavrik 能读的文件: 私钥（用其公钥）、公钥、证书（用第一张证书的公钥）\n"   \
+  "  -k            十六进制的 SM2 公钥（02/03、04 或 X||Y）或私钥标量\n"                             \
+  "  --cert        证书文件（PEM/DER、证书包或 PFX；用 --cert-pass 给 PFX 的密码）\n"              \
+  "  --pub         公钥文件（SubjectPublicKeyInfo 的 PEM/DER，或任何含公钥的文件）\n"
+
+constexpr std::string_view kSm2SignHelp =
+    "用法: tavrik sm2-sign (-f 私钥文件 [-p 密码] [--index N] | -k 私钥十六进制) (--data 文本 | --data-hex 十六进制 | --in 文件 | --digest e)\n"
+    "                      [--sm2-id 标识] [--sig-form der|rs] [--raw] [-o json]\n"
+    "\n"
+    "用 SM2 私钥签名 (GB/T 32918.2): e = SM3(Z || M)，Z 由标识 (ID) 和公钥算出；签名为 DER 的\n"
+    "SEQUENCE { r, s } (GM/T 0009，默认) 或 64 字节的 r||s。报告给出标识、Z、e、r、s 和签名的十六进制与 base64。\n"
+    "随机数 k 取自系统的随机数发生器。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    私钥文件：.sm2 容器、PKCS#8（加密或未加密）、SEC 1、PKCS#12 等，按内容识别\n"
+    "  -k            私钥十六进制字符串（SM2 曲线，代替 -f）\n"
+    TAVRIK_SM2_KEY_HELP
+    TAVRIK_SM2_DATA_HELP
+    "  --digest      直接签名给出的 e（32 字节十六进制，在别处算好的 SM3(Z || M)；不再给数据）\n"
+    "  --sm2-id      标识 ID（默认: 1234567812345678；\"\" 为空标识）\n"
+    "  --sig-form    der (默认) 或 rs (r||s，各 32 字节)\n"
+    "  --raw         只输出签名的字节（不能写到终端，请重定向）\n"
+    "  -o, --output  json: 以 JSON 给出 r、s、两种形式、Z 和 e\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-sign -f cert/890000001.sm2 --data 'hello'\n"
+    "  tavrik sm2-sign -f key.pem --in contract.pdf --sig-form rs --raw > contract.sig\n"
+    "  tavrik sm2-sign -k ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9 --data-hex 68656c6c6f --sm2-id \"\"\n";
+
+bool sm2SignHasInput(const Options& o) {
+  return (!o.filePath.empty() || !o.keyHex.empty()) && (o.dataText || o.dataHex || o.inPath || o.digestHex);
+}
+
+constexpr std::string_view kSm2VerifyHelp =
+    "用法: tavrik sm2-verify (-f 文件 | -k 十六进制 | --cert 证书 | --pub 公钥文件) --sig 签名\n"
+    "                        (--data 文本 | --data-hex 十六进制 | --in 文件) [--digest e] [--sm2-id 标识] [-o json]\n"
+    "\n"
+    "验证 SM2 签名: 按给出的读法（给出的标识或默认标识，e = SM3(Z || M)，签名形式按内容识别: DER 或 r||s）验证。\n"
+    "不通过时，再逐一试以下读法（每种一次验证），并用一行说出哪种能通过，例如\n"
+    "  结论: 签名验证失败; 以空ID验证通过\n"
+    "依次为: 签名的另一种形式（同时可读作 DER 和 r||s 的值）、默认ID、空ID、e = SM3(M)（不含 Z）、\n"
+    "数据的十六进制文本（小写、大写）作为消息、数据按十六进制解码后的字节、数据本身（未经哈希，作为一个数）作为 e、\n"
+    "--digest 给出的 e。只在另一种读法下才通过的签名是一个发现，不是成功: 退出状态为 1。\n"
+    "验证通过时退出状态为 0。\n"
+    "\n"
+    "参数:\n"
+    TAVRIK_SM2_PUBLIC_HELP
+    TAVRIK_SM2_KEY_HELP
+    "  --cert-pass   --cert 文件的密码（证书在 PFX 中时）\n"
+    "  --sig         签名: 十六进制或 base64 文本，或 @文件（文本或原始字节）；DER 或 r||s 按内容识别\n"
+    TAVRIK_SM2_DATA_HELP
+    "  --digest      e（32 字节十六进制）: 不给数据时按它验证；给了数据时是其他读法之一\n"
+    "  --sm2-id      签名者的标识 ID（默认: 1234567812345678；\"\" 为空标识）\n"
+    "  -o, --output  json: 以 JSON 给出每种读法及其结果\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-verify --cert cert/890000001.cer --data 'hello' --sig MEUCIQ...\n"
+    "  tavrik sm2-verify -k 04E7D5E8... --in contract.pdf --sig @contract.sig --sm2-id alice@example.com\n";
+
+bool sm2VerifyHasInput(const Options& o) {
+  const bool key = !o.filePath.empty() || !o.keyHex.empty() || o.certPath || o.pubPath;
+  return key && o.sigValue && (o.dataText || o.dataHex || o.inPath || o.digestHex);
+}
+
+constexpr std::string_view kSm2EncryptHelp =
+    "用法: tavrik sm2-encrypt (-f 文件 | -k 十六进制 | --cert 证书 | --pub 公钥文件) (--data 文本 | --data-hex 十六进制 | --in 文件)\n"
+    "                         [--layout asn1|c1c3c2|c1c2c3] [--no-prefix] [--raw] [-o json]\n"
+    "\n"
+    "用 SM2 公钥加密 (GB/T 32918.4)，输出所选格式的密文:\n"
+    "  asn1    GM/T 0009 的 ASN.1 SM2Cipher { x, y, C3, C2 } (默认；OpenSSL 写的就是它)\n"
+    "  c1c3c2  C1 || C3 || C2 (GB/T 32918.4-2016 的顺序)\n"
+    "  c1c2c3  C1 || C2 || C3 (2010 年版的顺序，一些库的默认)\n"
+    "--no-prefix 让原始格式的 C1 不带 04（如 JavaScript 库 sm-crypto 所写）。\n"
+    "数据最多 16 MiB（SM2 加密用于密钥和短消息）。随机数 k 取自系统的随机数发生器。\n"
+    "\n"
+    "参数:\n"
+    TAVRIK_SM2_PUBLIC_HELP
+    TAVRIK_SM2_KEY_HELP
+    "  --cert-pass   --cert 文件的密码（证书在 PFX 中时）\n"
+    TAVRIK_SM2_DATA_HELP
+    "  --layout      密文格式，见上 (默认: asn1)\n"
+    "  --no-prefix   C1 不带 04 (只用于 c1c3c2 和 c1c2c3)\n"
+    "  --raw         只输出密文的字节（不能写到终端，请重定向）\n"
+    "  -o, --output  json: 以 JSON 给出 C1、C3 和密文\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-encrypt --cert cert/890000001.cer --data 'hello'\n"
+    "  tavrik sm2-encrypt -k 04E7D5E8... --data-hex 00112233 --layout c1c3c2 --no-prefix\n"
+    "  tavrik sm2-encrypt --cert cert/890000001.cer --in key.bin --raw > key.bin.sm2\n";
+
+bool sm2EncryptHasInput(const Options& o) {
+  const bool key = !o.filePath.empty() || !o.keyHex.empty() || o.certPath || o.pubPath;
+  return key && (o.dataText || o.dataHex || o.inPath);
+}
+
+constexpr std::string_view kSm2DecryptHelp =
+    "用法: tavrik sm2-decrypt (-f 私钥文件 [-p 密码] [--index N] | -k 私钥十六进制) --cipher 密文\n"
+    "                         [--layout auto|asn1|c1c3c2|c1c2c3] [--raw] [-o json]\n"
+    "\n"
+    "用 SM2 私钥解密，并说出密文是哪种格式。--layout auto (默认) 自己找出格式: 先试严格 DER 的 ASN.1\n"
+    "SM2Cipher，再试坐标未补 00 或多了前导 00 的 ASN.1，再试原始格式 C1C3C2 和 C1C2C3（C1 带或不带 04，\n"
+    "或压缩点）；C3 校验决定哪个对。d·C1 对每个不同的 C1 只算一次。C3 校验通过前不给出明文的任何字节；\n"
+    "都不通过时列出试过的格式。明文以十六进制给出，是 UTF-8 文本时也给出文本。明文最多 16 MiB。\n"
+    "\n"
+    "参数:\n"
+    "  -f, --file    私钥文件：.sm2 容器、PKCS#8（加密或未加密）、SEC 1、PKCS#12 等，按内容识别\n"
+    "  -k            私钥十六进制字符串（SM2 曲线，代替 -f）\n"
+    TAVRIK_SM2_KEY_HELP
+    "  --cipher      密文: 十六进制或 base64 文本，或 @文件（文本或原始字节）\n"
+    "  --layout      auto (默认)、asn1、c1c3c2 或 c1c2c3\n"
+    "  --raw         只输出明文的字节（不能写到终端，请重定向）\n"
+    "  -o, --output  json: 以 JSON 给出格式、试过的读法和明文\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-decrypt -f cert/890000001.sm2 --cipher 04A1B2...\n"
+    "  tavrik sm2-decrypt -f key.pem --cipher @message.b64 --raw > message.bin\n";
+
+bool sm2DecryptHasInput(const Options& o) { return (!o.filePath.empty() || !o.keyHex.empty()) && o.cipherValue; }
+
+constexpr std::string_view kSm2ConvertHelp =
+    "用法: tavrik sm2-convert --sig 签名 [--from der|rs] [--to der|rs] [--raw] [-o json]\n"
+    "      tavrik sm2-convert --cipher 密文 [--from asn1|c1c3c2|c1c2c3] --to asn1|c1c3c2|c1c2c3 [--no-prefix] [--raw] [-o json]\n"
+    "\n"
+    "不用密钥改写 SM2 签名或密文的编码: 签名在 DER 和 r||s 之间（默认转换为另一种）；密文在各格式之间。\n"
+    "ASN.1 SM2Cipher 按内容识别（也接受坐标未补 00 或多了前导 00 的写法）；原始格式的密文须用 --from 指明顺序，\n"
+    "因为没有私钥分不出 C1C3C2 和 C1C2C3（sm2-decrypt 用私钥能找出）。C1 须在 SM2 曲线上。\n"
+    "\n"
+    "参数:\n"
+    "  --sig         签名: 十六进制或 base64 文本，或 @文件（文本或原始字节）\n"
+    "  --cipher      密文: 同上\n"
+    "  --from        输入的形式或格式（签名: der、rs；密文: asn1、c1c3c2、c1c2c3）\n"
+    "  --to          输出的形式或格式（签名默认另一种；密文必须给出）\n"
+    "  --no-prefix   输出的 C1 不带 04 (只用于 c1c3c2 和 c1c2c3)\n"
+    "  --raw         只输出结果的字节（不能写到终端，请重定向）\n"
+    "  -o, --output  json: 以 JSON 给出读到的各部分和结果\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-convert --sig 3045022100...\n"
+    "  tavrik sm2-convert --cipher @c.hex --from c1c2c3 --to c1c3c2\n"
+    "  tavrik sm2-convert --cipher @c.der --to c1c3c2 --no-prefix\n";
+
+bool sm2ConvertHasInput(const Options& o) { return o.sigValue || o.cipherValue; }
+
+constexpr std::string_view kSm2DigestHelp =
+    "用法: tavrik sm2-digest (-f 文件 | -k 十六进制 | --cert 证书 | --pub 公钥文件) [--sm2-id 标识]\n"
+    "                        [--data 文本 | --data-hex 十六进制 | --in 文件] [--raw] [-o json]\n"
+    "\n"
+    "逐步给出 SM2 签名的摘要 (GB/T 32918.2): ENTL（标识的比特数）、标识、曲线参数 a、b、xG、yG、\n"
+    "公钥 xA、yA、Z = SM3(ENTL || ID || a || b || xG || yG || xA || yA)，给了数据时再给出 e = SM3(Z || M)\n"
+    "和不含 Z 的 SM3(M)。用来和自己程序的中间值逐项对照。\n"
+    "\n"
+    "参数:\n"
+    TAVRIK_SM2_PUBLIC_HELP
+    TAVRIK_SM2_KEY_HELP
+    "  --cert-pass   --cert 文件的密码（证书在 PFX 中时）\n"
+    "  --sm2-id      标识 ID（默认: 1234567812345678；\"\" 为空标识）\n"
+    TAVRIK_SM2_DATA_HELP
+    "  --raw         只输出 e 的 32 字节（没有数据时为 Z；不能写到终端，请重定向）\n"
+    "  -o, --output  json: 以 JSON 给出每一步\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "示例:\n"
+    "  tavrik sm2-digest --cert cert/890000001.cer\n"
+    "  tavrik sm2-digest -f cert/890000001.sm2 --sm2-id alice@example.com --data 'hello'\n";
+
+bool sm2DigestHasInput(const Options& o) {
+  return !o.filePath.empty() || !o.keyHex.empty() || o.certPath || o.pubPath;
+}
 
 bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
 
@@ -411,7 +650,14 @@ struct Command {
   // Its text is data for a file or a pipe: a failure writes nothing to
   // standard output and its error line to standard error.
   bool dataOutput = false;
+  // Its text is such data with some options only (the SM2 commands' --raw).
+  bool (*dataOutputWhen)(const Options&) = nullptr;
 };
+
+// Whether the command's text is data for a file or a pipe in this run.
+bool isDataOutput(const Command& command, const Options& options) {
+  return command.dataOutput || (command.dataOutputWhen && command.dataOutputWhen(options));
+}
 
 constexpr Command kCommands[] = {
     {"sm2-info", "解析 .sm2 文件，显示证书/公钥/私钥详细信息", cmdSM2Info, printSM2InfoText, kBasicOptions, {}},
@@ -428,6 +674,13 @@ constexpr Command kCommands[] = {
     {"export", "把密钥或证书转换为 PKCS#8、SEC 1、PKCS#12、公钥或证书格式", cmdExport, printExportText, kExportOptions, kExportHelp, exportHasInput, exportBinaryOutput, true},
     {"keygen", "生成新的私钥 (SM2、P-256、P-384)，按 export 的私钥格式输出", cmdKeygen, printKeygenText, kKeygenOptions, kKeygenHelp, keygenHasInput, keygenBinaryOutput, true},
     {"csr", "为私钥生成 PKCS#10 证书请求 (CSR)，SM2 用 SM2-with-SM3 签名", cmdCsr, printCsrText, kCsrOptions, kCsrHelp, csrHasInput, csrBinaryOutput, true},
+    // The SM2 commands: with --raw their text is the result's bytes.
+    {"sm2-sign", "用 SM2 私钥签名 (DER 或 r||s，可指定标识)", cmdSm2Sign, printSm2SignText, kSm2SignOptions, kSm2SignHelp, sm2SignHasInput, sm2RawOutput, false, sm2RawOutputIsData},
+    {"sm2-verify", "验证 SM2 签名；不通过时说出哪种读法 (标识、形式、摘要) 能通过", cmdSm2Verify, printSm2VerifyText, kSm2VerifyOptions, kSm2VerifyHelp, sm2VerifyHasInput},
+    {"sm2-encrypt", "用 SM2 公钥加密 (ASN.1、C1C3C2 或 C1C2C3)", cmdSm2Encrypt, printSm2EncryptText, kSm2EncryptOptions, kSm2EncryptHelp, sm2EncryptHasInput, sm2RawOutput, false, sm2RawOutputIsData},
+    {"sm2-decrypt", "用 SM2 私钥解密，并找出密文的格式", cmdSm2Decrypt, printSm2DecryptText, kSm2DecryptOptions, kSm2DecryptHelp, sm2DecryptHasInput, sm2RawOutput, false, sm2RawOutputIsData},
+    {"sm2-convert", "不用密钥改写 SM2 签名 (DER、r||s) 或密文 (各格式之间)", cmdSm2Convert, printSm2ConvertText, kSm2ConvertOptions, kSm2ConvertHelp, sm2ConvertHasInput, sm2RawOutput, false, sm2RawOutputIsData},
+    {"sm2-digest", "逐步给出 SM2 签名摘要: ENTL、标识、Z 和 e", cmdSm2Digest, printSm2DigestText, kSm2DigestOptions, kSm2DigestHelp, sm2DigestHasInput, sm2RawOutput, false, sm2RawOutputIsData},
 };
 
 // `tavrik commands`: every command with its line, and where to read more.
@@ -497,6 +750,8 @@ struct WipedOnExit {
     if (options.outPass) wipeString(*options.outPass);
     if (options.certPass) wipeString(*options.certPass);
     if (options.issuerPass) wipeString(*options.issuerPass);
+    if (options.dataText) wipeString(*options.dataText);
+    if (options.dataHex) wipeString(*options.dataHex);
   }
 };
 
@@ -525,7 +780,7 @@ void render(const Command& command, const Findings& findings, const Options& opt
   const OutputForm form = outputFormOf(options.outputFormat);
   if (form == OutputForm::json) {
     output.out += renderJson(findings);
-  } else if (command.dataOutput && findings.error) {
+  } else if (isDataOutput(command, options) && findings.error) {
     printErrorLine(output.err, findings);
   } else {
     command.text(output.out, findings, form);
@@ -543,7 +798,7 @@ int runCommand(const Command& command, const Parsed& parsed, RunOutput& output) 
       output.out += renderJson(findings);
     } else {
       // The help of a command whose output is data goes where its errors go.
-      std::string& text = command.dataOutput ? output.err : output.out;
+      std::string& text = isDataOutput(command, parsed.options) ? output.err : output.out;
       if (parsed.unknown) text += "未知参数: " + *parsed.unknown + "\n\n";
       text += command.help;
     }

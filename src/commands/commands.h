@@ -38,6 +38,19 @@ struct Options {
   std::optional<std::string> subject;     // --subject of csr, as typed
   std::optional<std::string> san;         // --san of csr: the subject alternative names, as typed
   bool der = false;                       // --der of csr: the request as DER, not PEM
+  // The SM2 commands' options (sm2-sign, sm2-verify, sm2-encrypt, sm2-decrypt, sm2-convert, sm2-digest).
+  std::optional<std::string> pubPath;      // --pub: a file holding the public key
+  std::optional<std::string> inPath;       // --in: the data, read as a stream
+  std::optional<std::string> dataText;     // --data: the data as its UTF-8 bytes
+  std::optional<std::string> dataHex;      // --data-hex
+  std::optional<std::string> digestHex;    // --digest: e given
+  std::optional<std::string> sigValue;     // --sig: VALUE or @FILE
+  std::optional<std::string> cipherValue;  // --cipher: VALUE or @FILE
+  std::optional<std::string> sigForm;      // --sig-form of sm2-sign: der or rs
+  std::optional<std::string> layout;       // --layout of sm2-encrypt and sm2-decrypt
+  std::optional<std::string> from;         // --from of sm2-convert
+  bool noPrefix = false;                   // --no-prefix: C1 without its 04
+  bool raw = false;                        // --raw: the result's bytes alone
 };
 
 Findings cmdSM2Info(const Options& options);
@@ -54,6 +67,12 @@ Findings cmdShow(const Options& options);
 Findings cmdExport(const Options& options);
 Findings cmdKeygen(const Options& options);
 Findings cmdCsr(const Options& options);
+Findings cmdSm2Sign(const Options& options);
+Findings cmdSm2Verify(const Options& options);
+Findings cmdSm2Encrypt(const Options& options);
+Findings cmdSm2Decrypt(const Options& options);
+Findings cmdSm2Convert(const Options& options);
+Findings cmdSm2Digest(const Options& options);
 
 // export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.
@@ -67,6 +86,13 @@ std::optional<Error> exportBinaryOutput(const Options& options);
 // The same refusals of keygen (its --to, as export's) and csr (--der).
 std::optional<Error> keygenBinaryOutput(const Options& options);
 std::optional<Error> csrBinaryOutput(const Options& options);
+
+// The SM2 commands' refusal of --raw (the result's bytes) on a terminal;
+// nullopt without --raw. Asked, like exportBinaryOutput, before the handler.
+std::optional<Error> sm2RawOutput(const Options& options);
+// Whether an SM2 command's output is data (--raw): a failure then writes
+// nothing to standard output.
+bool sm2RawOutputIsData(const Options& options);
 
 // The findings of a PKCS#12 file: `f` with the file's facts added.
 Findings pfxFindings(Findings f, Pkcs12File file);

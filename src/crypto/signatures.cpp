@@ -8,6 +8,7 @@
 #include "crypto/init.h"
 #include "crypto/ossl.h"
 #include "der/reader.h"
+#include "der/writer.h"
 
 namespace {
 
@@ -105,6 +106,15 @@ std::optional<EcSignature> decodeEcSignature(Bytes der) {
   EcSignature sig{BigInt::fromSigned(r), BigInt::fromSigned(s)};
   if (sig.r.isNegative() || sig.r.isZero() || sig.s.isNegative() || sig.s.isZero()) return std::nullopt;
   return sig;
+}
+
+std::vector<uint8_t> encodeEcSignature(const BigInt& r, const BigInt& s) {
+  der::Writer w;
+  w.addConstructed(der::kSequence, [&](der::Writer& seq) {
+    seq.addUnsignedInteger(r.toPadded(0));
+    seq.addUnsignedInteger(s.toPadded(0));
+  });
+  return w.take();
 }
 
 bool verifyEcdsa(const ECPublicKey& key, HashAlgorithm hash, Bytes message, Bytes derSignature) {

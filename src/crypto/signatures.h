@@ -33,6 +33,10 @@ struct EcSignature {
 // when it is malformed or r or s is not positive.
 std::optional<EcSignature> decodeEcSignature(Bytes der);
 
+// The DER SEQUENCE { r INTEGER, s INTEGER } of positive r and s, as
+// decodeEcSignature reads it.
+std::vector<uint8_t> encodeEcSignature(const BigInt& r, const BigInt& s);
+
 // True when `derSignature` (DER SEQUENCE { r, s }) is an ECDSA signature of
 // `message` hashed with `hash` by `key`, a point of P-224, P-256, P-384 or
 // P-521. False for an SM2-curve key (sm2Verify checks those), a key off its

@@ -49,6 +49,23 @@ class BasicWriter {
     add(kOid, *c);
     return true;
   }
+  // A non-negative INTEGER given its big-endian magnitude: leading zero
+  // octets dropped, a 00 put before a top bit that is set (an empty or zero
+  // magnitude is 0).
+  void addUnsignedInteger(Bytes magnitude) {
+    size_t skip = 0;
+    while (skip + 1 < magnitude.size() && magnitude[skip] == 0) ++skip;
+    magnitude = magnitude.subspan(skip);
+    const bool pad = magnitude.empty() || (magnitude[0] & 0x80) != 0;
+    appendHeader(kInteger, magnitude.size() + (pad ? 1 : 0), out_);
+    if (pad) out_.push_back(0);
+    out_.insert(out_.end(), magnitude.begin(), magnitude.end());
+  }
+  void addUnsignedInteger(uint64_t value) {
+    uint8_t octets[8];
+    for (int i = 0; i < 8; ++i) octets[i] = static_cast<uint8_t>(value >> (56 - 8 * i));
+    addUnsignedInteger(Bytes(octets, 8));
+  }
   void addBitString(Bytes bytes, uint8_t unusedBits = 0) {
     appendHeader(kBitString, bytes.size() + 1, out_);
     out_.push_back(unusedBits);

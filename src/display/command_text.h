@@ -62,3 +62,15 @@ void printBundleLines(std::string& out, const BundleFacts& bundle);
 // "错误: <message>\n" when the findings end in an error; "错误: <summary>
 // [<message>]\n" when a newer command explained it (commands/error_texts.h).
 void printErrorLine(std::string& out, const Findings& findings);
+
+// The SM2 commands: the report of what was done (key, identifier, data,
+// layout or form, the result as hex and base64), or with --raw only the
+// result's bytes. sm2-verify ends in its verdict, and when the reading asked
+// for fails, the other reading that verifies; sm2-decrypt lists the layouts
+// it tried when none opened.
+void printSm2SignText(std::string& out, const Findings& findings, OutputForm form);
+void printSm2VerifyText(std::string& out, const Findings& findings, OutputForm form);
+void printSm2EncryptText(std::string& out, const Findings& findings, OutputForm form);
+void printSm2DecryptText(std::string& out, const Findings& findings, OutputForm form);
+void printSm2ConvertText(std::string& out, const Findings& findings, OutputForm form);
+void printSm2DigestText(std::string& out, const Findings& findings, OutputForm form);

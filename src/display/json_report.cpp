@@ -8,6 +8,7 @@
 #include "display/certificate_text.h"
 #include "display/names.h"
 #include "display/scheme_names.h"
+#include "display/sm2_json.h"
 #include "text/datetime.h"
 #include "text/hex.h"
 #include "text/base64.h"
@@ -502,8 +503,6 @@ void writeVerification(JsonWriter& json, const VerificationFacts& v) {
 
 }  // namespace
 
-namespace {
-
 std::string_view materialCode(MaterialKind kind) {
   switch (kind) {
     case MaterialKind::sm2Container: return "sm2-container";
@@ -523,6 +522,8 @@ std::string_view materialCode(MaterialKind kind) {
   }
   return "unknown";
 }
+
+namespace {
 
 void writeNullableString(JsonWriter& json, std::string_view memberName, const std::optional<std::string>& text) {
   json.name(memberName);
@@ -782,6 +783,7 @@ std::string renderJson(const Findings& findings) {
     json.name("verification");
     writeVerification(json, *findings.verification);
   }
+  writeSm2Json(json, findings);
   if (findings.error) {
     json.name("error");
     writeErrorJson(json, *findings.error);

@@ -19,3 +19,5 @@ std::string_view errorCode(ErrorKind kind);
 void writeCertificateJson(JsonWriter& json, const CertificateFacts& certificate);
 void writePublicKeyJson(JsonWriter& json, const PublicKeyFacts& key);
 void writeErrorJson(JsonWriter& json, const Error& error);
+// The `kind` code of an input ("sm2-container", "public-key").
+std::string_view materialCode(MaterialKind kind);

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/secure_bytes.h"
 #include "crypto/curves.h"
+#include "facts/sm2_facts.h"
 #include "keys/key_file.h"
 #include "keys/pkcs10.h"
 #include "keys/pkcs7.h"
@@ -255,6 +256,14 @@ struct Findings {
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;
   std::optional<Error> error;       // the message is the text after "错误: "
+  // The SM2 commands' facts (facts/sm2_facts.h): one of them, for its command.
+  std::optional<Sm2SignFacts> sm2Sign;
+  std::optional<Sm2VerifyFacts> sm2Verify;
+  std::optional<Sm2EncryptFacts> sm2Encrypt;
+  std::optional<Sm2DecryptFacts> sm2Decrypt;
+  std::optional<Sm2ConvertFacts> sm2Convert;
+  std::optional<Sm2DigestFacts> sm2Digest;
+  bool sm2Raw = false;  // --raw: the text is the result's bytes alone
 };
 
 // The facts of a certificate at `now` (seconds since 1970).

@@ -43,14 +43,9 @@ Der smallInteger(uint8_t value) { return element(der::kInteger, Der{value}); }
 
 // A non-negative INTEGER in its minimal form.
 Der unsignedInteger(uint64_t value) {
-  Der content;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    const auto octet = static_cast<uint8_t>(value >> shift);
-    if (content.empty() && octet == 0 && shift != 0) continue;
-    if (content.empty() && (octet & 0x80) != 0) content.push_back(0);
-    content.push_back(octet);
-  }
-  return element(der::kInteger, content);
+  der::Writer w;
+  w.addUnsignedInteger(value);
+  return w.take();
 }
 
 // [0] EXPLICIT

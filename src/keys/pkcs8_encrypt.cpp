@@ -35,18 +35,6 @@ CipherChoice cipherOf(Pbes2Cipher cipher) {
   return {BlockCipher::aes256, oids::kAes256Cbc};
 }
 
-// A non-negative INTEGER in its minimal form.
-void addUnsigned(der::Writer& w, uint64_t value) {
-  std::vector<uint8_t> content;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    const auto octet = static_cast<uint8_t>(value >> shift);
-    if (content.empty() && octet == 0 && shift != 0) continue;
-    if (content.empty() && (octet & 0x80) != 0) content.push_back(0);
-    content.push_back(octet);
-  }
-  w.add(der::kInteger, content);
-}
-
 }  // namespace
 
 Result<void> checkSealOptions(const SealOptions& options) {
@@ -80,7 +68,7 @@ Pbes2Sealed pbes2Encrypt(Bytes plaintext, Bytes password, Pbes2Prf prf, Pbes2Cip
         kdf.addOid(oids::kPbkdf2);
         kdf.addConstructed(der::kSequence, [&](der::Writer& kdfParams) {
           kdfParams.add(der::kOctetString, salt);
-          addUnsigned(kdfParams, iterations);
+          kdfParams.addUnsignedInteger(iterations);
           kdfParams.addConstructed(der::kSequence, [&](der::Writer& prfId) {
             prfId.addOid(p.oid);
             // RFC 8018 gives the HMAC-SHA PRFs NULL parameters; HMAC-SM3 has

@@ -117,3 +117,34 @@ Result<SecureBytes> readInputFile(const std::string& path) {
   if (!file) return std::unexpected(wrap("读取文件失败", file.error()));
   return file;
 }
+
+Result<uint64_t> streamFile(const std::string& path, uint64_t limit, const std::function<void(Bytes)>& consume) {
+  errno = 0;
+  File f(openForReading(path));
+  if (!f) {
+    const int openError = errno;
+#ifdef _WIN32
+    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
+#endif
+    return readFailure("open", path, std::strerror(openError), faultOf(openError));
+  }
+  SecureBytes piece(kStreamPieceBytes);
+  uint64_t total = 0;
+  while (true) {
+    const size_t got = std::fread(piece.data(), 1, piece.size(), f.get());
+    if (limit > 0 && got > limit - total) {
+      const std::string words = "input exceeds the " + std::to_string(limit >> 20) + " MiB limit";
+      return readFailure("read", path, words, FileFault::tooLarge, ErrorKind::limitExceeded);
+    }
+    total += got;
+    if (got > 0) consume(Bytes(piece).first(got));
+    if (got < piece.size()) {
+      if (std::ferror(f.get())) {
+        const int readError = errno;
+        return readFailure("read", path, std::strerror(readError), faultOf(readError));
+      }
+      if (std::feof(f.get())) break;
+    }
+  }
+  return total;
+}

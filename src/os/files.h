@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/secure_bytes.h"
 
@@ -22,3 +24,16 @@ Result<SecureBytes> readWholeFile(const std::string& path);
 // readWholeFile for a loader: its error carries the loaders' own words in
 // front, "读取文件失败: open x: No such file or directory".
 Result<SecureBytes> readInputFile(const std::string& path);
+
+// The pieces streamFile hands on: at most this many bytes each.
+inline constexpr size_t kStreamPieceBytes = size_t{256} << 10;
+
+// Reads the file at `path` (a regular file, a device or a pipe that ends) of
+// any size piece by piece, each piece given to `consume` as it is read and
+// held no longer: for data hashed as it is read, in flat memory. With a
+// `limit` above 0, a file longer than that many bytes stops the read with
+// the error "read x: input exceeds the N MiB limit" (kind limitExceeded,
+// fault tooLarge) once the limit is passed, nothing past it handed on.
+// Gives the number of bytes read; the errors otherwise readWholeFile's. The
+// pieces pass through a wiping buffer.
+Result<uint64_t> streamFile(const std::string& path, uint64_t limit, const std::function<void(Bytes)>& consume);

@@ -13,7 +13,11 @@ node_modules.
 One line a row: "interop: PASS|FAIL|KNOWN FAIL|REFUSED ID: ...". A row is a
 peer, a direction and a form, on an SM2 key or a P-256 one:
   PEER.read.FORM.CURVE    tavrik wrote it, the peer read it;
-  PEER.write.FORM.CURVE   the peer wrote it, tavrik read it.
+  PEER.write.FORM.CURVE   the peer wrote it, tavrik read it;
+and for sm-crypto's SM2 signatures and ciphertexts (the verdict, the reading
+and the layout compared):
+  sm-crypto.sign|encrypt.FORM...   sm-crypto made it, an SM2 command read it;
+  tavrik.sm2-sign|sm2-encrypt...   tavrik made it, sm-crypto verified or decrypted it.
 A REFUSED row is a form the peer does not take at all (the reason is in
 PEER_LIMITS); it passes while the peer refuses it, and fails if the peer
 reads other values than tavrik's. A peer whose packages could not be
@@ -751,8 +755,111 @@ def sm_crypto_rows():
             compressed = smc.ask('compress', point)['compressed']
             same(tavrik_point(compressed), {'points': [point]})
 
-    # SM2 signatures and ciphertexts (sm-crypto's doSignature, doVerifySignature,
-    # doEncrypt and doDecrypt against tavrik's) are rows to come here.
+    sm2_value_rows(smc)
+
+
+# SM2 signatures and ciphertexts with sm-crypto, live, each way round: its
+# doSignature (raw and DER, with and without its hash option, the default, an
+# empty and another userId) verified by sm2-verify with the verdict and the
+# reading each must give; sm2-sign's signatures verified by its
+# doVerifySignature; its doEncrypt in both cipher modes (C1 without 04)
+# decrypted by sm2-decrypt, which must find the layout; sm2-encrypt's
+# C1C3C2 and C1C2C3 without 04 decrypted by its doDecrypt. (The values it made
+# once are also committed, tests/fixtures/sm2ops/sm-crypto, and checked by
+# tests/openssl/check_sm2_ops.py where node is missing.)
+SM2_MESSAGES = {'utf8': '对方发来的消息: a message from the other side\n'.encode(), 'short': b'hi', 'digest-sized': bytes(range(32)),
+                'long': bytes((i * 13) & 0xff for i in range(5000))}
+SM2_SAMPLE = ['-f', 'cert/890000001.sm2']
+ALICE = 'alice@example.com'
+
+
+def sm3(data):
+    return hashlib.new('sm3', data).digest()
+
+
+def sm2_value_rows(smc):
+    point, d = SM2['point'], SM2['d']
+
+    def verdict(args, message):
+        data = [] if message is None else ['--data-hex', message.hex()]
+        r = run([tool, 'sm2-verify', '-k', point] + data + args + ['-o', 'json'], check=False)
+        v = json.loads(r.stdout).get('sm2Verify')
+        if v is None:
+            raise Fail(f'sm2-verify: {r.stdout.decode()[-300:]}')
+        got = 'verified' if v['verified'] else v['verifiesAs'] or 'none'
+        if r.returncode != (0 if got == 'verified' else 1):
+            raise Fail(f'sm2-verify: status {r.returncode} with verdict {got}')
+        return got, v['form']
+
+    # (form, hash option, userId as given to sm-crypto, tavrik's --sm2-id) -> the verdict
+    cases = []
+    for form in ('rs', 'der'):
+        cases += [(form, 'hash', None, [], 'verified'),
+                  (form, 'hash', ALICE, ['--sm2-id', ALICE], 'verified'),
+                  (form, 'hash', ALICE, [], 'none'),
+                  (form, 'hash', '', [], 'empty-id'),
+                  (form, 'hash', '', ['--sm2-id', ''], 'verified'),
+                  (form, 'hash', None, ['--sm2-id', ''], 'default-id'),
+                  (form, 'nohash', None, [], 'data-as-digest')]
+    for form, hash_option, identifier, args, want in cases:
+        label = {None: 'default', '': 'empty', ALICE: 'alice'}[identifier]
+        for name, message in SM2_MESSAGES.items():
+            @row(f'sm-crypto.sign.{form}.{hash_option}.{label}.{name}.sm2-verify{"".join(args) or ""}')
+            def _(form=form, hash_option=hash_option, identifier=identifier, args=args, want=want, message=message):
+                extra = [] if identifier is None else [identifier]
+                sig = smc.ask('sign', message.hex(), d, form, hash_option, *extra)['signature']
+                same(verdict(args + ['--sig', sig], message), (want, form))
+
+    # A digest made elsewhere and signed without the hash option: SM3(M) is
+    # the reading without Z; SM3(Z || M) is the signature as asked, by --data
+    # and by --digest.
+    @row('sm-crypto.sign.rs.nohash.sm3-of-message.sm2-verify')
+    def _():
+        message = SM2_MESSAGES['utf8']
+        sig = smc.ask('sign', sm3(message).hex(), d, 'rs', 'nohash')['signature']
+        same(verdict(['--sig', sig], message), ('without-z', 'rs'))
+
+    @row('sm-crypto.sign.rs.nohash.e-made-elsewhere.sm2-verify')
+    def _():
+        message = SM2_MESSAGES['utf8']
+        e = tavrik_json(['sm2-digest', '-k', point, '--data-hex', message.hex()])['sm2Digest']['e']
+        sig = smc.ask('sign', e, d, 'rs', 'nohash')['signature']
+        same(verdict(['--sig', sig], message), ('verified', 'rs'))
+        same(verdict(['--sig', sig, '--digest', e], None)[0], 'verified')
+
+    @row('sm-crypto.sign.rs.hash.hex-text.sm2-verify')
+    def _():
+        message = SM2_MESSAGES['utf8']
+        sig = smc.ask('sign', message.hex().encode().hex(), d, 'rs', 'hash')['signature']
+        same(verdict(['--sig', sig], message), ('hex-text', 'rs'))
+
+    # tavrik signs, sm-crypto verifies (and refuses under another userId).
+    for form in ('der', 'rs'):
+        for label, args, extra in (('default', [], []), ('alice', ['--sm2-id', ALICE], [ALICE]), ('empty', ['--sm2-id', ''], [''])):
+            for name, message in SM2_MESSAGES.items():
+                @row(f'tavrik.sm2-sign.{form}.{label}.{name}.sm-crypto-verify')
+                def _(form=form, args=args, extra=extra, message=message):
+                    sig = tavrik_json(['sm2-sign'] + SM2_SAMPLE + ['--data-hex', message.hex(), '--sig-form', form] + args)
+                    sig = sig['sm2Sign']['signature']
+                    same(smc.ask('verify', message.hex(), sig, point, form, 'hash', *extra)['valid'], True)
+                    other = [] if extra == [ALICE] else [ALICE]
+                    same(smc.ask('verify', message.hex(), sig, point, form, 'hash', *other)['valid'], False)
+
+    # sm-crypto encrypts in both orders, tavrik decrypts and finds the layout.
+    for mode, layout in (('1', 'c1c3c2'), ('0', 'c1c2c3')):
+        for name, message in SM2_MESSAGES.items():
+            for args in ([], ['--layout', layout]):
+                @row(f'sm-crypto.encrypt.{layout}.bare.{name}.sm2-decrypt{"".join(args)}')
+                def _(mode=mode, layout=layout, message=message, args=args):
+                    c = smc.ask('encrypt', message.hex(), point, mode)['ciphertext']
+                    got = tavrik_json(['sm2-decrypt'] + SM2_SAMPLE + ['--cipher', c] + args)['sm2Decrypt']
+                    same((got['layout'], got['c1Form'], bytes.fromhex(got['plaintext'])), (layout, 'bare', message))
+
+            @row(f'tavrik.sm2-encrypt.{layout}.bare.{name}.sm-crypto-decrypt')
+            def _(mode=mode, layout=layout, message=message):
+                c = tavrik_json(['sm2-encrypt', '-k', point, '--data-hex', message.hex(), '--layout', layout,
+                                 '--no-prefix'])['sm2Encrypt']['ciphertext']
+                same(smc.ask('decrypt', c, d, mode)['plaintext'], message.hex())
 
 
 # ---- tavrik's own encodings, where no peer here reads the form

@@ -302,6 +302,34 @@ for source in (['-f', 'cert/890000001.sm2'], ['-f', R + 'zero-lead-key.pem', '--
     for form in ('pkcs8', 'pkcs8-der', 'pkcs8-encrypted', 'sec1', 'pfx', 'pubkey', 'pubkey-der', 'cert', 'cert-der', 'sm2'):
         check(['export'] + source + ['--to', form, '--out-pass', 'x', '--iter', '1000']); checked += 1
 check(['export', '-f', 'cert/890000001.sm2', '--to', 'sm2', '--out-pass', 'x', '--scheme', 'sm4']); checked += 1
+# The SM2 commands: each on the committed values (tests/fixtures/sm2ops), with
+# every key source, each reading, each layout, and their failures.
+S = 'tests/fixtures/sm2ops/'
+SAMPLE_POINT = '04e7d5e8e81f50dbf16de42e3714833152f269a0851720e0ad7c2788d8bb52bd07057c8da7857bbc0b8463c9a80096040a804bf5c25c93776f33120d6288c6523c'
+for key in (['-f', 'cert/890000001.sm2'], ['-k', 'ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9'],
+            ['-f', 'cert/890000001.cer']):
+    for data in (['--data', 'abc'], ['--in', S + 'message.txt'], ['--digest', '00' * 32]):
+        check(['sm2-sign'] + key + data); checked += 1
+    check(['sm2-sign'] + key + ['--data', 'abc', '--sig-form', 'rs', '--sm2-id', '']); checked += 1
+for key in (['--cert', 'cert/890000001.cer'], ['--pub', S + 'public.pem'], ['-f', 'cert/890000001.sm2'], ['-k', SAMPLE_POINT],
+            ['-f', 'tests/fixtures/pkcs12/default-p256.p12', '-p', 'tavrik-test']):
+    check(['sm2-digest'] + key); checked += 1
+    check(['sm2-digest'] + key + ['--in', S + 'message.txt', '--sm2-id', 'alice@example.com']); checked += 1
+    check(['sm2-encrypt'] + key + ['--data', 'abc']); checked += 1
+for sig in files(S + 'openssl/sig-*') + files(S + 'sm-crypto/sig-*') + files(S + 'hostile/sig-*'):
+    check(['sm2-verify', '--cert', 'cert/890000001.cer', '--in', S + 'message.txt', '--sig', '@' + sig]); checked += 1
+    check(['sm2-convert', '--sig', '@' + sig]); checked += 1
+check(['sm2-verify', '-k', SAMPLE_POINT, '--digest', open(os.path.join(root, S + 'sm-crypto/e.hex')).read().strip(),
+       '--sig', '@' + S + 'sm-crypto/sig-rs-nohash-e.hex']); checked += 1
+check(['sm2-verify', '-k', SAMPLE_POINT, '--data', 'x', '--sig', 'zz']); checked += 1
+for cipher in files(S + 'openssl/cipher-*') + files(S + 'sm-crypto/cipher-*') + files(S + 'hostile/cipher-*'):
+    for layout in ([], ['--layout', 'c1c3c2']):
+        check(['sm2-decrypt', '-f', 'cert/890000001.sm2', '--cipher', '@' + cipher] + layout); checked += 1
+    for to in (['--to', 'asn1'], ['--to', 'c1c2c3', '--no-prefix', '--from', 'c1c3c2']):
+        check(['sm2-convert', '--cipher', '@' + cipher] + to); checked += 1
+for layout in (['--layout', 'asn1'], ['--layout', 'c1c3c2'], ['--layout', 'c1c2c3', '--no-prefix'], ['--layout', 'x']):
+    check(['sm2-encrypt', '--cert', 'cert/890000001.cer', '--in', S + 'message.txt'] + layout); checked += 1
+check(['sm2-decrypt', '-k', '01', '--cipher', '@' + S + 'sm-crypto/cipher-c1c3c2.hex']); checked += 1
 
 for f in failures[:40]:
     print(f)

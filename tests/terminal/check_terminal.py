@@ -5,7 +5,8 @@
 - a container whose default password is wrong: asked once, and the empty
   password typed opens it;
 - a binary export with standard output on the terminal: refused with one line
-  before anything is written (keygen's and csr's too);
+  before anything is written (keygen's and csr's too); the SM2 commands'
+  --raw likewise, before the key is read (no password is asked);
 - Ctrl-D at the prompt: the error says no password was typed (not that there
   is no terminal);
 - Ctrl-Z at the prompt, then fg in an interactive bash: the prompt shows anew
@@ -54,6 +55,17 @@ for args, word in ((['keygen', '--to', 'pkcs8-der'], '--to pkcs8-der'),
     status, shown = run_on_terminal(args)
     if status != 1 or not shown.startswith(f'错误: {word} 输出二进制数据，不能写到终端'):
         failures.append(f'{args[0]}: binary output to a terminal: status {status}, shown {shown!r}')
+# The SM2 commands' --raw: refused on a terminal, before the key is read; the
+# report instead goes to it.
+raw_refused = '错误: --raw 输出二进制数据，不能写到终端: 请重定向到文件，例如 > 输出文件 (或去掉 --raw 看十六进制和 base64)\r\n'
+for args in (['sm2-sign', '-f', 'cert/890000001.sm2', '--data', 'x', '--raw'],
+             ['sm2-decrypt', '-f', 'cert/890000001.p12', '--cipher', '00', '--raw']):
+    status, shown = run_on_terminal(args)
+    if status != 1 or shown != raw_refused:
+        failures.append(f'{args[0]} --raw to a terminal: status {status}, shown {shown!r}')
+status, shown = run_on_terminal(['sm2-sign', '-f', 'cert/890000001.sm2', '--data', 'x'])
+if status != 0 or '签名 (Base64): ' not in shown:
+    failures.append(f'sm2-sign\'s report to a terminal: status {status}, shown {shown[:200]!r}')
 
 status, shown = run_on_terminal(['pfx-info', '-f', 'cert/890000001.p12'], typed='\x04')
 if status != 1 or '未输入密码' not in shown or '标准输入不是终端' in shown:

@@ -1,6 +1,7 @@
-// SM2: Z values, signature verification, the SM3 KDF and decryption, checked
-// against OpenSSL's own SM2 signing and encryption and against Z values
-// computed with Python.
+// SM2: Z values, signing and signature verification, the SM3 KDF,
+// encryption and decryption, checked against OpenSSL's own SM2 signing,
+// verification, encryption and decryption and against Z values computed
+// with Python.
 #include "crypto/sm2.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,12 @@ using MdCtx = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 BigInt num(std::string_view hex) { return BigInt::fromUnsigned(unhex(hex)); }
 Buffer bytesOf(std::string_view s) { return Buffer(s.begin(), s.end()); }
 Buffer bytesOf(const SecureBytes& s) { return Buffer(s.begin(), s.end()); }
+// The bytes left-padded with zeros to 32.
+Buffer cat32(const Buffer& b) {
+  Buffer out(32 - b.size(), 0);
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
 
 // D of the sample key (cert/890000001.sm2), whose self-signed certificate is
 // cert/890000001.der.
@@ -345,6 +352,232 @@ TEST(Sm2Decrypt, Faults) {
     ASSERT_FALSE(opened) << c.name;
     EXPECT_EQ(opened.error(), c.fault) << c.name;
   }
+}
+
+// ---- signing, verifying a digest, encrypting (the SM2 commands) ----
+
+// e = SM3(Z || M) for the key and identifier.
+Sm2Digest digestOf(const ECPublicKey& key, std::string_view id, const Buffer& message) {
+  return Sm3Hasher().add(*sm2Za(key, asBytes(id))).add(message).finish();
+}
+
+Buffer derSignature(const Sm2Signature& sig) {
+  using namespace build;
+  return seq({unsignedInteger(sig.r.toPadded(32)), unsignedInteger(sig.s.toPadded(32))});
+}
+
+// OpenSSL's verification of a DER signature of the message under the identifier.
+bool opensslVerifies(EVP_PKEY* key, std::string_view id, const Buffer& message, const Buffer& sig) {
+  MdCtx ctx(EVP_MD_CTX_new());
+  EVP_PKEY_CTX* pctx = nullptr;
+  EXPECT_EQ(EVP_DigestVerifyInit_ex(ctx.get(), &pctx, "SM3", nullptr, nullptr, key, nullptr), 1);
+  EXPECT_EQ(EVP_PKEY_CTX_set1_id(pctx, id.data(), id.size()), 1);
+  return EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), message.data(), message.size()) == 1;
+}
+
+Buffer opensslDecrypt(EVP_PKEY* key, const Buffer& der) {
+  PKeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+  EXPECT_EQ(EVP_PKEY_decrypt_init(ctx.get()), 1);
+  size_t length = 0;
+  if (EVP_PKEY_decrypt(ctx.get(), nullptr, &length, der.data(), der.size()) != 1) return {};
+  Buffer out(length);
+  if (EVP_PKEY_decrypt(ctx.get(), out.data(), &length, der.data(), der.size()) != 1) return {};
+  out.resize(length);
+  return out;
+}
+
+TEST(Sm3Hasher, PiecesHashAsTheWhole) {
+  Buffer data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
+  Sm3Hasher h;
+  h.add(Bytes(data).first(1)).add({}).add(Bytes(data).subspan(1, 500)).add(Bytes(data).subspan(501));
+  const auto whole = h.finish();
+  EXPECT_EQ(Buffer(whole.begin(), whole.end()), bytesOf(sm3(data)));
+  // finish starts it again.
+  const auto empty = h.finish();
+  EXPECT_EQ(Buffer(empty.begin(), empty.end()), bytesOf(sm3({})));
+}
+
+TEST(Sm2Sign, OpenSslVerifiesUnderTheIdentifierSignedWith) {
+  const PKey key = newSm2Key();
+  const ECPrivateKey priv = privateOf(key.get());
+  for (const std::string_view id : {kDefaultSm2Id, std::string_view(""), std::string_view("alice@example.com")}) {
+    for (const Buffer& message : {Buffer{}, bytesOf("message to sign"), Buffer(100000, 0xa5)}) {
+      const auto sig = sm2SignDigest(priv, digestOf(priv.publicKey(), id, message));
+      ASSERT_TRUE(sig);
+      EXPECT_TRUE(opensslVerifies(key.get(), id, message, derSignature(*sig))) << "id '" << id << "'";
+      EXPECT_FALSE(opensslVerifies(key.get(), id == "" ? kDefaultSm2Id : "", message, derSignature(*sig)));
+    }
+  }
+}
+
+// With k given, r and s are GB/T 32918.2's: r = (e + x1) mod n for (x1, y1)
+// = k·G, and (1 + d)·s = k - r·d (mod n); the signature verifies.
+TEST(Sm2Sign, TheEquationsOfTheStandardWithAKnownK) {
+  const ECPrivateKey priv = privateKeyFromScalar(Curve::SM2, num(kSampleD)).value();
+  const Sm2Digest e = digestOf(priv.publicKey(), kDefaultSm2Id, bytesOf("abc"));
+  const BigInt& n = curveOrder(Curve::SM2);
+  Owned<BN_CTX, BN_CTX_free> ctx(BN_CTX_new());
+  for (const char* kHex : {"01", "6cb28d99385c175c94f94e934817663fc176d925dd72b727260dbaae1fb2f96f",
+                           "fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54122"}) {
+    const BigInt k = num(kHex);
+    const auto sig = sm2SignDigestWith(priv, e, k);
+    ASSERT_TRUE(sig) << kHex;
+    BigInt r, left, right, onePlusD, rd;
+    BN_mod_add(r.get(), BigInt::fromUnsigned(e).get(), multiplyBase(Curve::SM2, k).x.get(), n.get(), ctx.get());
+    EXPECT_EQ(sig->r, r) << kHex;
+    BN_mod_add(onePlusD.get(), priv.d().get(), BN_value_one(), n.get(), ctx.get());
+    BN_mod_mul(left.get(), onePlusD.get(), sig->s.get(), n.get(), ctx.get());
+    BN_mod_mul(rd.get(), sig->r.get(), priv.d().get(), n.get(), ctx.get());
+    BN_mod_sub(right.get(), k.get(), rd.get(), n.get(), ctx.get());
+    EXPECT_EQ(left, right) << kHex;
+    EXPECT_TRUE(sm2VerifyDigest(priv.publicKey(), e, sig->r, sig->s)) << kHex;
+  }
+  // Two signatures of one digest differ: each draws its own k.
+  const auto a = sm2SignDigest(priv, e), b = sm2SignDigest(priv, e);
+  EXPECT_FALSE(a->r == b->r);
+}
+
+TEST(Sm2Sign, Refusals) {
+  const ECPrivateKey priv = privateKeyFromScalar(Curve::SM2, num(kSampleD)).value();
+  const ECPrivateKey last = privateKeyFromScalar(Curve::SM2, num("fffffffeffffffffffffffffffffffff7203df6b21c6052b53bbf40939d54122")).value();
+  const ECPrivateKey p256 = privateKeyFromScalar(Curve::P256, num(kSampleD)).value();
+  const Sm2Digest e{};
+  EXPECT_FALSE(sm2SignDigest(last, e)) << "d = n-1: 1 + d has no inverse";
+  EXPECT_FALSE(sm2SignDigest(p256, e));
+  EXPECT_FALSE(sm2SignDigestWith(priv, e, BigInt())) << "k = 0";
+  EXPECT_FALSE(sm2SignDigestWith(priv, e, curveOrder(Curve::SM2))) << "k = n";
+  // e = n - x1 gives r = 0.
+  const BigInt k = num("02");
+  BigInt nMinusX;
+  BN_sub(nMinusX.get(), curveOrder(Curve::SM2).get(), multiplyBase(Curve::SM2, k).x.get());
+  Sm2Digest zeroR{};
+  const auto bytes = nMinusX.toPadded(32);
+  std::copy(bytes.begin(), bytes.end(), zeroR.begin());
+  EXPECT_FALSE(sm2SignDigestWith(priv, zeroR, k)) << "r = 0";
+}
+
+TEST(Sm2VerifyDigest, RefusesWhatIsNotASignatureOfE) {
+  const ECPrivateKey priv = privateKeyFromScalar(Curve::SM2, num(kSampleD)).value();
+  const ECPublicKey& pub = priv.publicKey();
+  const Sm2Digest e = digestOf(pub, kDefaultSm2Id, bytesOf("abc"));
+  const auto sig = sm2SignDigest(priv, e);
+  ASSERT_TRUE(sig && sm2VerifyDigest(pub, e, sig->r, sig->s));
+  const BigInt& n = curveOrder(Curve::SM2);
+  Sm2Digest otherE = e;
+  otherE[31] ^= 1;
+  BigInt negative = sig->r, sPlusN, nMinusR;
+  BN_set_negative(negative.get(), 1);
+  BN_add(sPlusN.get(), sig->s.get(), n.get());
+  BN_sub(nMinusR.get(), n.get(), sig->r.get());
+  ECPublicKey offCurve = pub;
+  offCurve.y = BigInt::fromUint64(1);
+  const struct {
+    const char* name;
+    const ECPublicKey& key;
+    const Sm2Digest& e;
+    const BigInt& r;
+    const BigInt& s;
+  } cases[] = {
+      {"another e", pub, otherE, sig->r, sig->s},
+      {"r = 0", pub, e, BigInt(), sig->s},
+      {"s = 0", pub, e, sig->r, BigInt()},
+      {"r = n", pub, e, n, sig->s},
+      {"s + n", pub, e, sig->r, sPlusN},
+      {"negative r", pub, e, negative, sig->s},
+      {"r + s = n", pub, e, sig->r, nMinusR},
+      {"r and s swapped", pub, e, sig->s, sig->r},
+      {"a key off the curve", offCurve, e, sig->r, sig->s},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(sm2VerifyDigest(c.key, c.e, c.r, c.s)) << c.name;
+}
+
+TEST(Sm2Encrypt, OpenSslDecryptsOurCiphertexts) {
+  const PKey key = newSm2Key();
+  const ECPublicKey pub = publicOf(key.get());
+  for (const size_t length : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{1000}, size_t{70000}}) {
+    Buffer message(length);
+    for (size_t i = 0; i < length; ++i) message[i] = static_cast<uint8_t>(i * 5 + 7);
+    const auto sealed = sm2Encrypt(pub, message);
+    ASSERT_TRUE(sealed) << length;
+    EXPECT_TRUE(isOnCurve(Curve::SM2, sealed->c1.x, sealed->c1.y));
+    using namespace build;
+    const Buffer der = seq({unsignedInteger(sealed->c1.x.toPadded(32)), unsignedInteger(sealed->c1.y.toPadded(32)),
+                            octets(Buffer(sealed->c3.begin(), sealed->c3.end())), octets(sealed->c2)});
+    EXPECT_EQ(opensslDecrypt(key.get(), der), message) << length;
+  }
+  EXPECT_FALSE(sm2Encrypt(pub, {})) << "an empty message";
+  ECPublicKey offCurve = pub;
+  offCurve.y = BigInt::fromUint64(1);
+  EXPECT_FALSE(sm2Encrypt(offCurve, bytesOf("m")));
+  EXPECT_FALSE(sm2Encrypt(multiplyBase(Curve::P256, num(kSampleD)), bytesOf("m")));
+}
+
+// The parts of decryption: d·C1 once, the mask, and the message released
+// only when C3 matches.
+TEST(Sm2Unmask, MessageOnlyWhenC3Matches) {
+  const PKey key = newSm2Key();
+  const ECPrivateKey priv = privateOf(key.get());
+  const Buffer message = bytesOf("the message");
+  const Buffer sealed = opensslEncrypt(key.get(), message);
+  const SM2Ciphertext c = parseSm2Cipher(sealed);
+  const auto x2y2 = sm2SharedSecret(priv, ECPublicKey{Curve::SM2, c.x1, c.y1});
+  ASSERT_TRUE(x2y2);
+  const SecureBytes mask = sm3Kdf(*x2y2, c.c2.size());
+  const auto opened = sm2Unmask(*x2y2, mask, c.c3, c.c2);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(bytesOf(*opened), message);
+
+  const Buffer zeros(c.c2.size(), 0), shortMask(mask.begin(), mask.end() - 1), c3(c.c3.begin(), c.c3.end());
+  Buffer otherC3 = c3;
+  otherC3[0] ^= 1;
+  const struct {
+    const char* name;
+    Bytes x2y2, mask, c3, c2;
+    SM2DecryptFault fault;
+  } cases[] = {
+      {"C3 of 31 bytes", *x2y2, mask, Bytes(c3).first(31), c.c2, SM2DecryptFault::wrongLength},
+      {"C2 empty", *x2y2, Bytes(mask).first(0), c3, {}, SM2DecryptFault::wrongLength},
+      {"a mask of another length", *x2y2, shortMask, c3, c.c2, SM2DecryptFault::wrongLength},
+      {"a secret of 63 bytes", Bytes(*x2y2).first(63), mask, c3, c.c2, SM2DecryptFault::wrongLength},
+      {"an all-zero mask", *x2y2, zeros, c3, c.c2, SM2DecryptFault::zeroMask},
+      {"another C3", *x2y2, mask, otherC3, c.c2, SM2DecryptFault::hashMismatch},
+  };
+  for (const auto& t : cases) {
+    const auto r = sm2Unmask(t.x2y2, t.mask, t.c3, t.c2);
+    ASSERT_FALSE(r) << t.name;
+    EXPECT_EQ(r.error(), t.fault) << t.name;
+  }
+  ECPublicKey offCurve{Curve::SM2, c.x1, c.y1};
+  offCurve.y = BigInt::fromUint64(1);
+  EXPECT_FALSE(sm2SharedSecret(priv, offCurve));
+}
+
+TEST(Sm2NumberModOrder, TheDataAsANumberModuloN) {
+  const BigInt& n = curveOrder(Curve::SM2);
+  Owned<BN_CTX, BN_CTX_free> ctx(BN_CTX_new());
+  const auto valueOf = [](std::initializer_list<Buffer> pieces) {
+    Sm2NumberModOrder number;
+    for (const Buffer& p : pieces) number.add(p);
+    const auto v = number.value();
+    return Buffer(v.begin(), v.end());
+  };
+  EXPECT_EQ(valueOf({}), Buffer(32, 0));
+  EXPECT_EQ(valueOf({bytesOf("hi")}), cat32(bytesOf("hi")));
+  EXPECT_EQ(valueOf({n.toPadded(32)}), Buffer(32, 0)) << "n itself";
+  Buffer big(5000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 13 + 1);
+  BigInt whole = BigInt::fromUnsigned(big);
+  BN_nnmod(whole.get(), whole.get(), n.get(), ctx.get());
+  EXPECT_EQ(valueOf({Buffer(big.begin(), big.begin() + 7), Buffer(big.begin() + 7, big.end())}), whole.toPadded(32));
+}
+
+TEST(Sm2CurveFields, TheRecommendedCurve) {
+  const Sm2CurveFields f = sm2CurveFields();
+  EXPECT_EQ(tohex(Buffer(f.a.begin(), f.a.end())), "fffffffeffffffffffffffffffffffffffffffff00000000fffffffffffffffc");
+  EXPECT_EQ(tohex(Buffer(f.b.begin(), f.b.end())), "28e9fa9e9d9f5e344d5a9e4bcf6509a7f39789f515ab8f92ddbcbd414d940e93");
+  EXPECT_EQ(tohex(Buffer(f.xG.begin(), f.xG.end())), "32c4ae2c1f1981195f9904466a39c9948fe30bbff2660be1715a4589334c74c7");
+  EXPECT_EQ(tohex(Buffer(f.yG.begin(), f.yG.end())), "bc3736a2f4f6779c59bdcee36b692153d0a9877cc62a474002df32e52139f0a0");
 }
 
 }  // namespace
