@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facts/findings.h"
 
@@ -33,6 +34,14 @@ struct Options {
   std::optional<std::string> name;        // --name of export: the friendly name of a PFX's key
   std::optional<std::string> at;          // --at of cert-verify: the time of the check, as typed
   bool signaturesOnly = false;            // --signatures-only of cert-verify: the verdict of the signatures alone
+
+  // scan's options (and --at, above: the time expiry is judged at).
+  std::vector<std::string> paths;         // the PATH operands, in order
+  std::vector<std::string> passwords;     // every -p, in order: each is tried (the only option kept every time it is given)
+  bool recursive = false;                 // --recursive: the folders below the folders given too
+  bool all = false;                       // --all: files of no known kind listed too
+  std::optional<std::string> expiring;    // --expiring DAYS, as typed
+  std::optional<std::string> kdfBudget;   // --kdf-budget SECONDS, as typed
 };
 
 Findings cmdSM2Info(const Options& options);
@@ -47,6 +56,7 @@ Findings cmdCertVerify(const Options& options);
 Findings cmdPfxInfo(const Options& options);
 Findings cmdShow(const Options& options);
 Findings cmdExport(const Options& options);
+Findings cmdScan(const Options& options);
 
 // export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.

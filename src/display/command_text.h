@@ -3,6 +3,8 @@
 // "错误: <message>" when the command failed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "display/keys.h"
@@ -43,6 +45,13 @@ void printExportText(std::string& out, const Findings& findings, OutputForm form
 
 // key-match: the key's and the certificate's public points and the verdict.
 void printKeyMatchText(std::string& out, const Findings& findings, OutputForm form);
+
+// scan: one table of every entry (each certificate and key a row, with what
+// it relates to), display widths counted for Chinese, expiring and expired
+// certificates marked; then the summary line.
+void printScanText(std::string& out, const Findings& findings, OutputForm form);
+// scan's progress line on a console: files read of files found, files per second.
+std::string scanProgressLine(size_t done, size_t found, uint64_t perSecond);
 
 // "错误: <message>\n" when the findings end in an error; "错误: <summary>
 // [<message>]\n" when a newer command explained it (commands/error_texts.h).

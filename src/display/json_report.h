@@ -19,3 +19,7 @@ std::string_view errorCode(ErrorKind kind);
 void writeCertificateJson(JsonWriter& json, const CertificateFacts& certificate);
 void writePublicKeyJson(JsonWriter& json, const PublicKeyFacts& key);
 void writeErrorJson(JsonWriter& json, const Error& error);
+
+// scan's JSON Lines: a one-line document for each entry listed, then one for
+// the summary (or the error of a run refused before it walked).
+std::string renderScanJsonLines(const Findings& findings);

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/secure_bytes.h"
 #include "crypto/curves.h"
+#include "facts/scan_facts.h"
 #include "keys/key_file.h"
 #include "keys/pkcs12.h"
 #include "keys/recognise.h"
@@ -218,6 +219,9 @@ struct Findings {
   // signature that does not verify): exit status 1, without an error.
   bool negative = false;
   std::optional<Error> error;       // the message is the text after "错误: "
+
+  // scan: every entry of the folders walked, with the relations and totals.
+  std::optional<ScanFacts> scan;
 };
 
 // The facts of a certificate at `now` (seconds since 1970).

@@ -22,3 +22,11 @@ Result<SecureBytes> readWholeFile(const std::string& path);
 // readWholeFile for a loader: its error carries the loaders' own words in
 // front, "读取文件失败: open x: No such file or directory".
 Result<SecureBytes> readInputFile(const std::string& path);
+
+// A file that a walk of folders found (os/walk.h), read as readInputFile
+// reads it, "读取文件失败: " in front of its errors: opened without waiting
+// (a FIFO put in its place since has no writer to wait for) and, unless
+// `throughLink` (a path named on the command line), without following a
+// symbolic link put in its place; refused unless it is a regular file still
+// ("read x: not a regular file") of at most the input limit.
+Result<SecureBytes> readFoundFile(const std::string& path, bool throughLink);

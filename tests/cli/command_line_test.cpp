@@ -119,7 +119,7 @@ TEST(CommandList, EveryCommandWithItsLine) {
     EXPECT_EQ(help.status, 0) << word;
     EXPECT_TRUE(help.out == usageText() || help.out.starts_with("用法: tavrik " + word + " ")) << word;
   }
-  EXPECT_EQ(words, 14u);
+  EXPECT_EQ(words, 15u);
   EXPECT_EQ(runTool({"help"}).out, usageText());
 }
 
