@@ -4,6 +4,7 @@
 // expires.
 #include "commands/scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -130,6 +131,8 @@ ScanTotals scanTotals(const std::vector<ScanEntry>& entries) {
 
 ScanFacts scanWalk(Walk walk, const ScanSettings& settings, std::atomic<size_t>* done) {
   const size_t count = walk.entries.size();
+  const size_t notWalked = static_cast<size_t>(std::ranges::count_if(
+      walk.entries, [](const WalkEntry& e) { return e.named && e.kind == WalkEntry::Kind::failed; }));
   std::vector<ScannedFile> files(count);
   ScanBudget budget(settings.budget, count);
   onWorkers(count, settings.workers, [&](size_t i) {
@@ -148,6 +151,7 @@ ScanFacts scanWalk(Walk walk, const ScanSettings& settings, std::atomic<size_t>*
   facts.derivationGranted = budget.granted();
   facts.expiringDays = settings.expiringDays;
   facts.foldersNotEntered = walk.foldersNotEntered;
+  facts.pathsNotWalked = notWalked;
   facts.checkedAt = utcDateTime(settings.now);
   return facts;
 }
@@ -185,7 +189,9 @@ Findings cmdScan(const Options& options) {
   facts.checkedAtGiven = options.at.has_value();
   facts.expiringGiven = options.expiring.has_value();
   facts.passwords = options.passwords.size();
-  f.negative = facts.expiringGiven && facts.totals.expired + facts.totals.expiring > 0;
+  // Status 1: a certificate expires within --expiring's days, or a path
+  // given could not be walked (a cron job's folder gone).
+  f.negative = (facts.expiringGiven && facts.totals.expired + facts.totals.expiring > 0) || facts.pathsNotWalked > 0;
   f.scan = std::move(facts);
   return f;
 }

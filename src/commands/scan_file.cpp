@@ -10,6 +10,7 @@
 #include "commands/passwords.h"
 #include "commands/scan.h"
 #include "crypto/digests.h"
+#include "display/command_text.h"
 #include "keys/key_material.h"
 #include "os/files.h"
 #include "text/utf8.h"
@@ -100,16 +101,32 @@ CertificateEvidence evidenceOf(const ParsedCertificate& c, size_t& keptBytes) {
   return e;
 }
 
-// Whether the opened file was sealed with a password (a plain SEC 1 key
-// needs none; a sealed one is a PEM block whose body is not the key's DER).
-bool sealed(const RecognisedFile& file, const KeyMaterial& m) {
+// Whether a key file is sealed with a password: a container, an encrypted
+// PKCS#8 key, a SEC 1 key in a PEM block whose body is not the key's DER
+// (Proc-Type and DEK-Info); a PKCS#12 file by what it held once opened.
+bool sealedKey(const RecognisedFile& file) {
   switch (file.kind) {
     case MaterialKind::sm2Container:
     case MaterialKind::encryptedPrivateKeyInfo: return true;
     case MaterialKind::ecPrivateKey: return recogniseDer(file.items.front()) != MaterialKind::ecPrivateKey;
-    case MaterialKind::pkcs12: return m.pkcs12 && (m.pkcs12->mac || !m.pkcs12->schemes.empty());
     default: return false;
   }
+}
+
+bool sealed(const RecognisedFile& file, const KeyMaterial& m) {
+  if (file.kind == MaterialKind::pkcs12) return m.pkcs12 && (m.pkcs12->mac || !m.pkcs12->schemes.empty());
+  return sealedKey(file);
+}
+
+bool malformedKind(ErrorKind kind) {
+  return kind == ErrorKind::malformed || kind == ErrorKind::malformedKey || kind == ErrorKind::malformedContainer;
+}
+
+// Whether another password may open what this one did not: a wrong password
+// as the readers tell it, or for a sealed key what a wrong one decrypts to,
+// bytes that do not read as a key (the two look alike).
+bool mayBeThePassword(const RecognisedFile& file, const Error& error) {
+  return isWrongPassword(error) || (sealedKey(file) && malformedKind(error.kind));
 }
 
 void takeMaterial(KeyMaterial m, const ScanSettings& settings, ScannedFile& out) {
@@ -163,14 +180,9 @@ Error wrongPasswords(Error error, MaterialKind kind, const ScanSettings& setting
   return error;
 }
 
-std::string seconds(uint64_t work) {
-  const uint64_t tenths = work / (kWorkUnitsPerSecond / 10);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 Error overBudget(Error error, const std::array<uint64_t, 2>& refused) {
-  error.summary = "密钥派生预算不足，未打开: 需要约 " + seconds(refused[0]) + " 秒 (单核估算)，本次扫描只剩 " +
-                  seconds(refused[1]) + " 秒；可用 --kdf-budget 调整";
+  error.summary = "密钥派生预算不足，未打开: 需要约 " + derivationTimeText(refused[0]) + " (单核估算)，本次扫描只剩 " +
+                  derivationTimeText(refused[1]) + "：可用 --kdf-budget 调整";
   return error;
 }
 
@@ -214,7 +226,7 @@ void openFile(const WalkEntry& walked, const ScanSettings& settings, FileAllowan
       e.error = overBudget(std::move(material.error()), *refused);
       break;
     }
-    if (!isWrongPassword(material.error())) {
+    if (!mayBeThePassword(file, material.error())) {
       failed(e, std::move(material.error()));
       break;
     }

@@ -52,6 +52,9 @@ void printKeyMatchText(std::string& out, const Findings& findings, OutputForm fo
 void printScanText(std::string& out, const Findings& findings, OutputForm form);
 // scan's progress line on a console: files read of files found, files per second.
 std::string scanProgressLine(size_t done, size_t found, uint64_t perSecond);
+// Key-derivation work (units of about a nanosecond of one core) as the time
+// it takes: "0.6 毫秒", "12.0 秒".
+std::string derivationTimeText(uint64_t work);
 
 // "错误: <message>\n" when the findings end in an error; "错误: <summary>
 // [<message>]\n" when a newer command explained it (commands/error_texts.h).

@@ -875,6 +875,7 @@ void writeScanSummary(JsonWriter& json, const Findings& findings) {
   json.member("derivationBudget", static_cast<int64_t>(facts.derivationBudget));
   json.member("derivationGranted", static_cast<int64_t>(facts.derivationGranted));
   count("foldersNotEntered", facts.foldersNotEntered);
+  count("pathsNotWalked", facts.pathsNotWalked);
   count("entries", t.entries);
   count("listed", facts.all ? t.entries : t.entries - t.unrecognised);
   count("opened", t.opened);

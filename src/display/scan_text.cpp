@@ -249,10 +249,6 @@ void Table::print(std::string& out) const {
   for (const Row& r : rows_) line([&](size_t c) { return std::string_view(r.cells[c]); }, r.contentToEnd);
 }
 
-std::string secondsText(uint64_t work) {
-  const uint64_t tenths = work / 100'000'000;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
 
 void printSummary(std::string& out, const ScanFacts& facts) {
   const ScanTotals& t = facts.totals;
@@ -269,8 +265,10 @@ void printSummary(std::string& out, const ScanFacts& facts) {
   if (t.otherKeys > 0) line += "，其他私钥 " + n(t.otherKeys) + " 个";
   line += "，公钥 " + n(t.publicKeys) + " 个";
   if (facts.foldersNotEntered > 0) line += "；未进入的子文件夹 " + n(facts.foldersNotEntered) + " 个 (用 --recursive)";
+  if (facts.pathsNotWalked > 0) line += "；给出的路径中 " + n(facts.pathsNotWalked) + " 个无法读取";
   if (facts.derivationGranted > 0 || t.overBudget > 0) {
-    line += "；密钥派生 " + secondsText(facts.derivationGranted) + " 秒 (预算 " + secondsText(facts.derivationBudget) + " 秒)";
+    line += "；密钥派生 " + derivationTimeText(facts.derivationGranted) + " (预算 " +
+            derivationTimeText(facts.derivationBudget) + ")";
   }
   out += line + "\n";
 }
@@ -292,4 +290,10 @@ void printScanText(std::string& out, const Findings& f, OutputForm) {
 std::string scanProgressLine(size_t done, size_t found, uint64_t perSecond) {
   return "正在扫描: 已读 " + std::to_string(done) + " / " + std::to_string(found) + " 个文件，每秒 " +
          std::to_string(perSecond) + " 个";
+}
+
+std::string derivationTimeText(uint64_t work) {
+  const bool seconds = work >= 1'000'000'000;
+  const uint64_t tenths = work / (seconds ? 100'000'000 : 100'000);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (seconds ? " 秒" : " 毫秒");
 }

@@ -148,6 +148,7 @@ struct ScanFacts {
   uint64_t derivationBudget = 0;   // work units (--kdf-budget's seconds · 10^9)
   uint64_t derivationGranted = 0;  // ... granted to the files
   size_t foldersNotEntered = 0;    // without --recursive
+  size_t pathsNotWalked = 0;       // paths given that do not exist or cannot be read (status 1)
   std::vector<ScanEntry> entries;  // in walk order
   ScanTotals totals;
 };

@@ -64,8 +64,8 @@ class Collector {
   void skipped(const std::string& path, WalkSkip why, std::string linkTarget = {}) {
     add(WalkEntry{.path = path, .kind = WalkEntry::Kind::skipped, .skip = why, .linkTarget = std::move(linkTarget)});
   }
-  void failed(const std::string& path, Error error) {
-    add(WalkEntry{.path = path, .kind = WalkEntry::Kind::failed, .error = std::move(error)});
+  void failed(const std::string& path, Error error, bool named = false) {
+    add(WalkEntry{.path = path, .kind = WalkEntry::Kind::failed, .error = std::move(error), .named = named});
   }
 
   Walk walk;
@@ -118,12 +118,12 @@ struct Listed {
 };
 
 // The entries of a folder, sorted by their names' UTF-8 octets.
-std::optional<std::vector<Listed>> listFolder(const std::string& path, Collector& out) {
+std::optional<std::vector<Listed>> listFolder(const std::string& path, Collector& out, bool named = false) {
   WIN32_FIND_DATAW data;
   HANDLE h = FindFirstFileW(wideFilePath(joined(path, "*")).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<Listed>{};  // no entries at all
-    out.failed(path, lastError("open", path));
+    out.failed(path, lastError("open", path), named);
     return std::nullopt;
   }
   std::vector<Listed> names;
@@ -136,7 +136,7 @@ std::optional<std::vector<Listed>> listFolder(const std::string& path, Collector
   const DWORD ended = GetLastError();
   FindClose(h);
   if (ended != ERROR_NO_MORE_FILES) {
-    out.failed(path, lastError("read", path));
+    out.failed(path, lastError("read", path), named);
     return std::nullopt;
   }
   std::ranges::sort(names, {}, &Listed::name);
@@ -151,7 +151,7 @@ struct Frame {
 
 void walkFolder(const std::string& root, bool recursive, Collector& out) {
   std::vector<Frame> stack;
-  auto listed = listFolder(root, out);
+  auto listed = listFolder(root, out, true);
   if (!listed) return;
   stack.push_back({root, std::move(*listed)});
   while (!stack.empty()) {
@@ -186,7 +186,7 @@ Walk walkPaths(const std::vector<std::string>& paths, bool recursive, std::atomi
   for (const std::string& path : paths) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wideFilePath(path).c_str(), GetFileExInfoStandard, &data)) {
-      out.failed(path, lastError("open", path));
+      out.failed(path, lastError("open", path), true);
     } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       walkFolder(path, recursive, out);
     } else {
@@ -246,10 +246,10 @@ struct Frame {
 };
 
 // The entries of a folder, sorted by their names' octets.
-std::optional<std::vector<std::string>> listFolder(const std::string& path, Collector& out) {
+std::optional<std::vector<std::string>> listFolder(const std::string& path, Collector& out, bool named) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) {
-    out.failed(path, errnoError("open", path, errno));
+    out.failed(path, errnoError("open", path, errno), named);
     return std::nullopt;
   }
   std::vector<std::string> names;
@@ -262,7 +262,7 @@ std::optional<std::vector<std::string>> listFolder(const std::string& path, Coll
   const int error = errno;
   ::closedir(dir);
   if (error != 0) {
-    out.failed(path, errnoError("read", path, error));
+    out.failed(path, errnoError("read", path, error), named);
     return std::nullopt;
   }
   std::ranges::sort(names);
@@ -296,8 +296,8 @@ WalkSkip kindSkipped(mode_t mode) {
   return WalkSkip::other;
 }
 
-std::optional<Frame> openFrame(const std::string& path, const struct stat& st, Collector& out) {
-  auto names = listFolder(path, out);
+std::optional<Frame> openFrame(const std::string& path, const struct stat& st, Collector& out, bool named = false) {
+  auto names = listFolder(path, out, named);
   if (!names) return std::nullopt;
   return Frame{path, realPath(path).value_or(path), std::move(*names), 0, st.st_dev, st.st_ino};
 }
@@ -305,7 +305,7 @@ std::optional<Frame> openFrame(const std::string& path, const struct stat& st, C
 void walkFolder(const std::string& root, const struct stat& rootStat, bool recursive, const Tree& tree,
                 Collector& out) {
   std::vector<Frame> stack;
-  auto first = openFrame(root, rootStat, out);
+  auto first = openFrame(root, rootStat, out, true);
   if (!first) return;
   stack.push_back(std::move(*first));
   while (!stack.empty()) {
@@ -347,7 +347,7 @@ Walk walkPaths(const std::vector<std::string>& paths, bool recursive, std::atomi
   for (const std::string& path : paths) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-      out.failed(path, errnoError("stat", path, errno));
+      out.failed(path, errnoError("stat", path, errno), true);
     } else if (S_ISDIR(st.st_mode)) {
       walkFolder(path, st, recursive, tree, out);
     } else if (S_ISREG(st.st_mode)) {

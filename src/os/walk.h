@@ -43,7 +43,7 @@ struct WalkEntry {
   std::string linkTarget = {};  // a symbolic link's own text (its first 4 KiB)
   uint64_t size = 0;           // a regular file's size when it was walked
   std::optional<Error> error = {};  // failed: the system's words, with the file fault and path for the explanations
-  bool named = false;          // a path given on the command line: opened as named, through links
+  bool named = false;  // a path given on the command line: opened as named, through links (failed: it could not be walked)
 };
 
 struct Walk {
