@@ -900,7 +900,7 @@ void writeScanSummary(JsonWriter& json, const Findings& findings) {
   count("keysWithoutCertificate", t.keysWithoutCertificate);
   count("otherPrivateKeys", t.otherKeys);
   count("publicKeys", t.publicKeys);
-  json.member("expiringFound", findings.negative);
+  json.member("exitStatus", findings.negative ? 1 : 0);
   json.endObject();
 }
 
