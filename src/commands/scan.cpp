@@ -118,6 +118,7 @@ ScanTotals scanTotals(const std::vector<ScanEntry>& entries) {
       t.signaturesInvalid += c.signature == ScanSignature::invalid;
       t.signaturesUnsupported += c.signature == ScanSignature::unsupported;
       t.signaturesNotChecked += c.signature == ScanSignature::notChecked;
+      t.signaturesEmptyId += c.signature == ScanSignature::validEmptyId;
     }
     for (const ScanKeyFacts& k : e.keys) {
       ++t.privateKeys;

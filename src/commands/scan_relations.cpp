@@ -125,6 +125,17 @@ void runCheck(Check& check, const std::vector<Certificate>& all, const std::map<
     }
     if (!firstFailure) firstFailure = signatureOf(result);
   }
+  // An SM2 signature made with the empty identifier, as some writers make
+  // them (cert-verify says the same after a failure).
+  if (signatureSchemeOf(*child).kind == SignatureKind::sm2WithSm3) {
+    for (size_t candidate : check.candidates) {
+      const auto key = keys.find(candidate);
+      if (key == keys.end() || checkCertificateSignature(*child, key->second, {}) != SignatureCheck::valid) continue;
+      check.signer = candidate;
+      check.signature = ScanSignature::validEmptyId;
+      return;
+    }
+  }
   if (firstFailure) check.signature = *firstFailure;
 }
 
@@ -176,7 +187,7 @@ void findIssuers(std::vector<ScannedFile>& files, unsigned workers) {
                       all[i].evidence->subjectName == all[i].evidence->issuerName;
     facts.issuerCertificate = self ? all[i].ref : all[issuer].ref;
     facts.signature = check.signature;
-    facts.selfSigned = self && check.signature == ScanSignature::valid;
+    facts.selfSigned = self && check.signer.has_value();
   }
 }
 

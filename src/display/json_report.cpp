@@ -738,6 +738,7 @@ std::string_view scanPasswordCode(ScanPassword password) {
 std::string_view scanSignatureCode(ScanSignature signature) {
   switch (signature) {
     case ScanSignature::valid: return "valid";
+    case ScanSignature::validEmptyId: return "valid-empty-id";
     case ScanSignature::invalid: return "invalid";
     case ScanSignature::unsupported: return "unsupported";
     case ScanSignature::notChecked: return "not-checked";
@@ -895,6 +896,7 @@ void writeScanSummary(JsonWriter& json, const Findings& findings) {
   count("signaturesInvalid", t.signaturesInvalid);
   count("signaturesUnsupported", t.signaturesUnsupported);
   count("signaturesNotChecked", t.signaturesNotChecked);
+  count("signaturesEmptyId", t.signaturesEmptyId);
   count("privateKeys", t.privateKeys);
   count("keysWithCertificate", t.keysWithCertificate);
   count("keysWithoutCertificate", t.keysWithoutCertificate);

@@ -157,6 +157,7 @@ std::string Table::issuerText(const ScanCertificate& c, size_t from) const {
   std::string text = self ? "自签名" : "颁发者 " + refText(*c.issuerCertificate, from, true);
   switch (c.signature) {
     case ScanSignature::valid: break;
+    case ScanSignature::validEmptyId: text += self ? " (SM2 空标识)" : " (签名以 SM2 空标识验证通过)"; break;
     case ScanSignature::invalid: text += self ? "，签名无效" : " (签名无效)"; break;
     case ScanSignature::unsupported: text += " (签名算法不支持核对)"; break;
     case ScanSignature::notChecked: text += " (证书过大，未核对签名)"; break;

@@ -53,7 +53,8 @@ struct ScanKey {
 
 // How a certificate's signature fared under the key of its issuer.
 enum class ScanSignature : uint8_t {
-  valid,
+  valid,         // with the default SM2 identifier 1234567812345678 (other schemes take none)
+  validEmptyId,  // an SM2 signature that verifies with the empty identifier only (as some writers sign)
   invalid,      // under none of the keys of the certificates named as its issuer
   unsupported,  // a scheme the program does not verify (SignatureCheck::unsupported)
   notChecked,   // the certificate was too large to keep for the check (kMaxScanKeptCertificate)
@@ -80,7 +81,7 @@ struct ScanCertificate {
   // itself; else the first of them); none when the scan holds none.
   std::optional<ScanItemRef> issuerCertificate;
   ScanSignature signature = ScanSignature::notChecked;  // with issuerCertificate
-  bool selfSigned = false;  // issuerCertificate is the certificate itself, and its key verifies it
+  bool selfSigned = false;  // issuerCertificate is the certificate itself, and its key verifies it (either identifier)
   ScanMatches keys;         // the private keys of the scan with this public key
 };
 
@@ -131,7 +132,7 @@ struct ScanTotals {
   size_t certificates = 0, expired = 0, expiring = 0, notYetValid = 0;
   size_t certificatesWithKey = 0, certificatesWithoutKey = 0;
   size_t issuersFound = 0, issuersNotInScan = 0, selfSigned = 0;
-  size_t signaturesInvalid = 0, signaturesUnsupported = 0, signaturesNotChecked = 0;
+  size_t signaturesInvalid = 0, signaturesUnsupported = 0, signaturesNotChecked = 0, signaturesEmptyId = 0;
   size_t privateKeys = 0, keysWithCertificate = 0, keysWithoutCertificate = 0, otherKeys = 0;
   size_t publicKeys = 0;
 };
