@@ -40,7 +40,8 @@ class Scanning : public ::testing::Test {
   }
   static void copy(const std::string& fixture, const fs::path& to) {
     fs::create_directories(to.parent_path());
-    fs::copy_file(kFixtures + "/" + fixture, to, fs::copy_options::overwrite_existing);
+    fs::remove(to);
+    fs::copy_file(kFixtures + "/" + fixture, to);
   }
   static std::string joined(std::initializer_list<const char*> names) {
     std::string path;

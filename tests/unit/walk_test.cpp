@@ -34,7 +34,12 @@ class Walking : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
-  static void file(const fs::path& p, const std::string& bytes = "x") {
+  // `name` in UTF-8, whatever the system's code page.
+  static fs::path utf8(const std::string& name) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+  }
+  static void file(const std::string& name, const std::string& bytes = "x") {
+    const fs::path p = utf8(name);
     fs::create_directories(p.parent_path().empty() ? "." : p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
   }
@@ -47,12 +52,13 @@ class Walking : public ::testing::Test {
 };
 
 TEST_F(Walking, FoldersInSortedOrderDepthFirst) {
-  for (const char* p : {"t/b", "t/a", "t/B", "t/sub/z", "t/sub/m", "t/a-b", "t/中文/文件", "t/sub2/x"}) file(p);
+  // (Names that differ only in case are one file on Windows.)
+  for (const char* p : {"t/b", "t/a", "t/C", "t/sub/z", "t/sub/m", "t/a-b", "t/中文/文件", "t/sub2/x"}) file(p);
   const Walk w = walkPaths({"t"}, true);
 #ifdef _WIN32
-  const std::vector<std::string> expected = {"t\\B", "t\\a", "t\\a-b", "t\\b", "t\\sub\\m", "t\\sub\\z", "t\\sub2\\x", "t\\中文\\文件"};
+  const std::vector<std::string> expected = {"t\\C", "t\\a", "t\\a-b", "t\\b", "t\\sub\\m", "t\\sub\\z", "t\\sub2\\x", "t\\中文\\文件"};
 #else
-  const std::vector<std::string> expected = {"t/B", "t/a", "t/a-b", "t/b", "t/sub/m", "t/sub/z", "t/sub2/x", "t/中文/文件"};
+  const std::vector<std::string> expected = {"t/C", "t/a", "t/a-b", "t/b", "t/sub/m", "t/sub/z", "t/sub2/x", "t/中文/文件"};
 #endif
   EXPECT_EQ(paths(w), expected);
   EXPECT_EQ(w.foldersNotEntered, 0u);
