@@ -27,7 +27,12 @@ namespace {
 class ProgressLine {
  public:
   ProgressLine(const std::atomic<size_t>& found, const std::atomic<size_t>& done) : found_(found), done_(done) {
-    if (stderrIsTerminal()) thread_ = std::thread([this] { run(); });
+    if (!stderrIsTerminal()) return;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // no progress line, the scan as ever
+    }
   }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;

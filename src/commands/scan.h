@@ -14,6 +14,7 @@
 #include <thread>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "facts/scan_facts.h"
@@ -137,7 +138,8 @@ struct ScannedFile {
 };
 
 // work(i) for every i below `count`, on `workers` threads (this one among
-// them) that take the indexes in order.
+// them; fewer when the system starts no more) that take the indexes in
+// order. `work` throws nothing.
 template <class Work>
 void onWorkers(size_t count, unsigned workers, Work work) {
   std::atomic<size_t> next = 0;
@@ -146,7 +148,11 @@ void onWorkers(size_t count, unsigned workers, Work work) {
   };
   const size_t threads = std::min<size_t>(workers, count);
   std::vector<std::thread> others;
-  for (size_t t = 1; t < threads; ++t) others.emplace_back(loop);
+  try {
+    for (size_t t = 1; t < threads; ++t) others.emplace_back(loop);
+  } catch (const std::system_error&) {
+    // the threads started share the work
+  }
   loop();
   for (auto& t : others) t.join();
 }

@@ -4,6 +4,7 @@
 // the other's signature).
 #include <algorithm>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "commands/scan.h"
@@ -174,7 +175,20 @@ void findIssuers(std::vector<ScannedFile>& files, unsigned workers) {
     }
   }
   onWorkers(checks.size(), workers, [&](size_t i) {
-    if (!checks[i].candidates.empty()) runCheck(checks[i], all, keys);
+    if (checks[i].candidates.empty()) return;
+    // A machine out of memory, or libcrypto failing, leaves the signature
+    // not checked.
+    const auto unchecked = [&] {
+      checks[i].signer.reset();
+      checks[i].signature = ScanSignature::notChecked;
+    };
+    try {
+      runCheck(checks[i], all, keys);
+    } catch (const std::bad_alloc&) {
+      unchecked();
+    } catch (const InternalFailure&) {
+      unchecked();
+    }
   });
 
   for (size_t i = 0; i < all.size(); ++i) {
