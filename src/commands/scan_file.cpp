@@ -197,11 +197,11 @@ void openFile(const WalkEntry& walked, const ScanSettings& settings, FileAllowan
   if (!bytes) return failed(e, std::move(bytes.error()));
   e.size = bytes->size();
   const RecognisedFile file = recogniseFile(std::move(*bytes));
+  e.kind = file.kind;
   if (file.kind == MaterialKind::unknown) {
     e.status = ScanStatus::unrecognised;
     return;
   }
-  e.kind = file.kind;
   allowance.pkcs12(file.kind == MaterialKind::pkcs12);
   // Only these readers derive keys from a password at a cost that counts.
   if (file.kind != MaterialKind::encryptedPrivateKeyInfo && file.kind != MaterialKind::pkcs12) allowance.done();

@@ -111,7 +111,7 @@ enum class ScanPassword : uint8_t {
 struct ScanEntry {
   std::string path;  // as the walk joined it (WalkEntry::path)
   ScanStatus status = ScanStatus::failed;
-  std::optional<MaterialKind> kind;  // once read and recognised
+  std::optional<MaterialKind> kind;  // once read: what it was recognised as (unknown for no known kind)
   WalkSkip skip = WalkSkip::other;   // skipped: why
   std::string linkTarget;            // ... a symbolic link's text
   uint64_t size = 0;                 // the bytes read, or the walked size of a file too large
