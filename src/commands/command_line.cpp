@@ -52,7 +52,8 @@ constexpr std::string_view kUsageText =
 // ---- options ----
 
 // A value option: the flag, and where its value goes. It takes the next
-// argument whatever that is; given twice, the last one counts. A switch
+// argument whatever that is; given twice, the last one counts (scan's -p
+// alone keeps every value: its setter adds each to a list). A switch
 // (takesValue false) takes no argument and is set with an empty value.
 struct ValueOption {
   std::string_view flag;
