@@ -51,14 +51,14 @@ struct ScanSettings {
 
 // The budget of key derivation of one run, granted in walk order whatever
 // order the workers read the files in, so that the files it covers are the
-// same on every run. A file that derives asks before its first derivation,
-// for every derivation it has counted with every password it may be tried
-// with, and is decided once every file before it in walk order has been
-// decided and no file is still open: granted when it fits in what is left
-// (what is granted stays counted, used or not). A PKCS#12 file may ask again
-// after some of its derivations ran (the keys of an encrypted part): it
-// stays open, and no file after it is decided, until it is done. A file that
-// derives nothing is done at once.
+// same on every run. A file that derives asks before its first derivation
+// (a key file for every password it may be tried with, FileAllowance) and is
+// decided once every file before it in walk order has been decided and no
+// file is still open: granted when it fits in what is left (what is granted
+// stays counted, used or not). A PKCS#12 file asks for each password in turn,
+// and may ask again after some of its derivations ran (the keys of an
+// encrypted part): it stays open, and no file after it is decided, until it
+// is done. A file that derives nothing is done at once.
 class ScanBudget {
  public:
   ScanBudget(uint64_t total, size_t files);
