@@ -17,12 +17,15 @@ void ScanBudget::advance() {
 
 bool ScanBudget::ask(size_t file, uint64_t work, bool open, uint64_t& left) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return next_ == file && open_ == 0; });
+  // (A file already done that asks is decided at once rather than never.)
+  changed_.wait(lock, [&] { return (next_ == file && open_ == 0) || state_[file] != kUndecided; });
   left = total_ - granted_;
   const bool granted = work <= left;
   if (granted) granted_ += work;
-  state_[file] = granted && open ? kOpen : kDecided;
-  if (state_[file] == kOpen) ++open_;
+  if (state_[file] == kUndecided) {
+    state_[file] = granted && open ? kOpen : kDecided;
+    if (state_[file] == kOpen) ++open_;
+  }
   advance();
   changed_.notify_all();
   return granted;

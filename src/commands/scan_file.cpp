@@ -144,6 +144,24 @@ void takeMaterial(KeyMaterial m, const ScanSettings& settings, ScannedFile& out)
   if (m.publicKey && m.keys.empty()) e.publicKey = ScanKeyFacts{keyOf(*m.publicKey), {}};
 }
 
+// Kinds whose readers ask no budget of key derivation (a container's and a
+// sealed SEC 1 key's derivations are one hash): their files are done with the
+// budget as soon as they are recognised, and the files after them need not
+// wait. Any other kind (a kind this list does not know included) is done
+// once it is opened.
+bool derivesNothing(MaterialKind kind) {
+  switch (kind) {
+    case MaterialKind::sm2Container:
+    case MaterialKind::privateKeyInfo:
+    case MaterialKind::ecPrivateKey:
+    case MaterialKind::certificate:
+    case MaterialKind::certificateBundle:
+    case MaterialKind::subjectPublicKeyInfo:
+    case MaterialKind::envelopedKey: return true;
+    default: return false;
+  }
+}
+
 // One password to try on a file.
 struct Try {
   PasswordView password;
@@ -203,8 +221,7 @@ void openFile(const WalkEntry& walked, const ScanSettings& settings, FileAllowan
     return;
   }
   allowance.pkcs12(file.kind == MaterialKind::pkcs12);
-  // Only these readers derive keys from a password at a cost that counts.
-  if (file.kind != MaterialKind::encryptedPrivateKeyInfo && file.kind != MaterialKind::pkcs12) allowance.done();
+  if (derivesNothing(file.kind)) allowance.done();
   const std::vector<Try> tries = triesFor(file.kind, settings);
   for (size_t i = 0; i < tries.size(); ++i) {
     allowance.beginTry(i, tries.size());

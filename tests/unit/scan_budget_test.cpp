@@ -37,6 +37,18 @@ TEST(ScanBudget, AFileDoneWithoutAskingLetsTheNextGo) {
   EXPECT_EQ(budget.granted(), 5u);
 }
 
+// A file done that asks after all (a kind scan thinks derives nothing) is
+// decided at once, not left waiting for a turn that has passed.
+TEST(ScanBudget, AFileDoneThatAsksIsDecidedAtOnce) {
+  ScanBudget budget(5, 2);
+  budget.done(0);
+  budget.done(1);
+  uint64_t left = 0;
+  EXPECT_TRUE(budget.ask(0, 4, false, left));
+  EXPECT_FALSE(budget.ask(1, 4, true, left));
+  EXPECT_EQ(left, 1u);
+}
+
 TEST(ScanBudget, AnOpenFileHoldsTheNextUntilItIsDone) {
   ScanBudget budget(10, 2);
   uint64_t left = 0, leftLater = 0;
