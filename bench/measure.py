@@ -10,6 +10,12 @@ Reads a plan of lines on standard input:
   limit|NAME|RUNS|ESTIMATE|TAVRIK COMMAND    a key derivation at or past a limit
   start|NAME|RUNS|COMMAND                     a process that does next to nothing:
                                               the floor under every figure
+  folder|NAME|RUNS|FILES|MIN RATE|TAVRIK COMMAND|BASELINE|MIN SPEEDUP
+                                              scan over a folder of FILES files:
+                                              files per second at least MIN RATE,
+                                              and when BASELINE is not "-" (run
+                                              once, no warm-up: it takes minutes)
+                                              at least MIN SPEEDUP times faster
 Each command runs through bench/launch.c (no shell), after one warm-up run;
 the two commands of a pair take turns run by run. Wall time is the median,
 peak memory the largest resident set over the runs. Prints the tables and
@@ -73,7 +79,7 @@ def machine():
 
 def main():
     out_path = sys.argv[1]
-    pairs, selves, scales, limits, starts = [], [], {}, [], []
+    pairs, selves, scales, limits, starts, folders = [], [], {}, [], [], []
     for line in sys.stdin:
         line = line.rstrip("\n")
         if not line or line.startswith("#"):
@@ -89,6 +95,8 @@ def main():
             limits.append(f[1:])
         elif f[0] == "start":
             starts.append(f[1:])
+        elif f[0] == "folder":
+            folders.append(f[1:])
 
     md = ["# Benchmarks", "",
           f"Made by `bench/run` on {time.strftime('%Y-%m-%d')}: {machine()}.", "",
@@ -173,9 +181,42 @@ def main():
                 worst_ms, worst_kib = max(worst_ms, ms), max(worst_kib, kib)
             print(f"{name:64} {estimate:28} {worst_ms:10.1f} ms {worst_kib / 1024:8.1f} MiB")
             md.append(f"| {name} | {runs} | {estimate} | {worst_ms:.1f} | {worst_kib / 1024:.1f} |")
+    if folders:
+        md += folder_rows(folders)
     with open(out_path, "w") as f:
         text = "\n".join(md).replace(os.environ.get("BENCH_WORK", "\0"), "@W")
         f.write(text.replace(os.environ.get("BENCH_TOP", "\0") + "/", "") + "\n")
+
+
+def folder_rows(folders):
+    """scan over folders of many files: the rate, the peak memory, and the
+    speed against a shell loop that starts openssl once a file."""
+    md = ["", "## scan over a folder", "",
+          "`tavrik scan` over a folder of certificates (`bench/make_scan_inputs.sh`: certificates that one SM2",
+          "CA issued, and with its certificate beside them, so that each signature is checked), against a",
+          "shell loop of `openssl x509 -noout -subject -enddate` over the same files, which starts a",
+          "process for each and reads neither keys nor containers. `taskset -c 0,1` runs the scan on two",
+          "cores (a worker per core of the affinity). Targets: at least 50 times faster than the loop, and",
+          "5,000 certificates per second on two cores. The loop runs once (it takes minutes), after the",
+          "scan's runs have brought the files into the page cache.", "",
+          "| run | files | runs | ms | files per s | peak MiB | loop ms | times faster | target |",
+          "|---|---|---|---|---|---|---|---|---|"]
+    commands = []
+    print()
+    for name, runs, files, min_rate, command, baseline, min_speedup in folders:
+        ((ms, kib),) = measure([command], int(runs))
+        rate = int(files) / (ms / 1000)
+        ok = rate >= float(min_rate)
+        loop_ms = speedup = "-"
+        if baseline != "-":
+            base_ms, _ = run_once(shlex.split(baseline))
+            loop_ms, speedup = f"{base_ms:.0f}", f"{base_ms / ms:.0f}"
+            ok = ok and base_ms / ms >= float(min_speedup)
+        verdict = "met" if ok else "MISSED"
+        print(f"{name:52} {ms:9.1f} ms {rate:10.0f}/s {kib / 1024:7.1f} MiB loop {loop_ms} ms x{speedup}  {verdict}")
+        md.append(f"| {name} | {files} | {runs} | {ms:.1f} | {rate:.0f} | {kib / 1024:.1f} | {loop_ms} | {speedup} | {verdict} |")
+        commands.append(f"- {name}: `{command}`" + (f" against `{baseline}`" if baseline != "-" else ""))
+    return md + ["", "The commands:", ""] + commands
 
 
 if __name__ == "__main__":

@@ -75,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(output.err.empty() || (dataOutput && status == 0 && output.err.starts_with("注意: ") && output.err.back() == '\n'));
   FUZZ_CHECK(!out.empty() && ((dataOutput && status == 0) || out.back() == '\n'));
   if (status == 0) FUZZ_CHECK(!out.starts_with("错误") && !out.starts_with("未知命令"));
-  if (out.starts_with("{")) FUZZ_CHECK(json_syntax::isJsonText(out));  // -o json
+  if (out.starts_with("{")) {  // -o json: one document; scan's JSON Lines, one a line
+    if (args.size() > 1 && args[1] == "scan") {
+      for (size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        FUZZ_CHECK(end != std::string::npos && json_syntax::isJsonText(out.substr(at, end - at)));
+      }
+    } else {
+      FUZZ_CHECK(json_syntax::isJsonText(out));
+    }
+  }
   return 0;
 }

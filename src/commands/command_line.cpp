@@ -52,7 +52,8 @@ constexpr std::string_view kUsageText =
 // ---- options ----
 
 // A value option: the flag, and where its value goes. It takes the next
-// argument whatever that is; given twice, the last one counts. A switch
+// argument whatever that is; given twice, the last one counts (scan's -p
+// alone keeps every value: its setter adds each to a list). A switch
 // (takesValue false) takes no argument and is set with an empty value.
 struct ValueOption {
   std::string_view flag;
@@ -98,6 +99,14 @@ void setLayout(Options& o, const std::string& v) { o.layout = v; }
 void setFrom(Options& o, const std::string& v) { o.from = v; }
 void setNoPrefix(Options& o, const std::string&) { o.noPrefix = true; }
 void setRaw(Options& o, const std::string&) { o.raw = true; }
+
+// scan's: -p kept every time it is given (each is tried), and its PATHs.
+void addScanPassword(Options& o, const std::string& v) { o.passwords.push_back(v); }
+void setRecursive(Options& o, const std::string&) { o.recursive = true; }
+void setAll(Options& o, const std::string&) { o.all = true; }
+void setExpiring(Options& o, const std::string& v) { o.expiring = v; }
+void setKdfBudget(Options& o, const std::string& v) { o.kdfBudget = v; }
+void addScanPath(Options& o, const std::string& v) { o.paths.push_back(v); }
 
 // The four options every 1.0 command reads.
 constexpr ValueOption kBasicOptions[] = {
@@ -189,6 +198,12 @@ constexpr ValueOption kSm2DigestOptions[] = {
     {"-p", setPassword}, {"--pass", setPassword}, {"--cert-pass", setCertPass}, {"--index", setIndex},
     {"--sm2-id", setSm2Id}, {"--data", setData}, {"--data-hex", setDataHex}, {"--in", setIn},
     {"--raw", setRaw, false}, {"-o", setOutput}, {"--output", setOutput},
+};
+
+constexpr ValueOption kScanOptions[] = {
+    {"-p", addScanPassword},        {"--pass", addScanPassword}, {"--recursive", setRecursive, false},
+    {"--all", setAll, false},       {"--expiring", setExpiring}, {"--at", setAt},
+    {"--kdf-budget", setKdfBudget}, {"-o", setOutput},           {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -622,6 +637,41 @@ constexpr std::string_view kSm2DigestHelp =
 bool sm2DigestHasInput(const Options& o) {
   return !o.filePath.empty() || !o.keyHex.empty() || o.certPath || o.pubPath;
 }
+constexpr std::string_view kScanHelp =
+    "用法: tavrik scan 路径... [--recursive] [-p 密码]... [--expiring 天数] [--all] [--at 时间] [--kdf-budget 秒数]\n"
+    "                  [-o json]\n"
+    "\n"
+    "扫描给出的文件和文件夹中的每个文件，按内容（不按文件名）识别其中的密钥和证书，与 show 相同：.sm2 容器、\n"
+    "PKCS#8 私钥（加密或未加密）、SEC 1 私钥、PKCS#12 文件、证书或证书包、公钥、GM/T 0009 SM2 数字信封。\n"
+    "一张表列出每张证书的主题、到期日和剩余天数（标出已过期和即将到期的），每个私钥的曲线和公钥的 SM3 指纹，\n"
+    "以及文件之间的关系：哪个私钥属于哪张证书（按公钥，跨文件），哪张证书的颁发者在扫描的文件中、签名是否有效，\n"
+    "没有证书的私钥，没有私钥的证书；最后一行是汇总。\n"
+    "文件在每个处理器核心上并行读取，结果按路径顺序输出，每次运行相同。不跟随符号链接；设备文件、FIFO、\n"
+    "套接字和超过 64 MiB 的文件跳过并说明原因；读不了或打不开的文件列出其错误，扫描继续。\n"
+    "\n"
+    "参数:\n"
+    "  路径          要扫描的文件或文件夹，可给多个（以 - 开头的路径写在 -- 之后）\n"
+    "  --recursive   也扫描各级子文件夹\n"
+    "  -p, --pass    加密文件的密码；可多次给出，逐个尝试\n"
+    "                不给时: .sm2 容器和加密的私钥文件只试默认密码 " TAVRIK_DEFAULT_PASSWORD "，PKCS#12 只试无密码和空密码；\n"
+    "                从不询问密码\n"
+    "  --expiring    天数: 有证书在这些天内到期（或已过期）时退出状态为 1，否则为 0，供 cron 或监控调用；\n"
+    "                也是标为\"即将到期\"的天数（默认: 30）\n"
+    "  --all         也列出无法识别的文件（默认只计数）\n"
+    "  --at          判断到期所用的时间（默认: 当前时间），写法同 cert-verify --at\n"
+    "  --kdf-budget  全部文件的密钥派生工作量上限，以单核秒数估算（默认: 600）；预算不够的加密文件不打开，\n"
+    "                逐个说明；每个文件另有自己的上限\n"
+    "  -o, --output  json: 每个文件一行 JSON (JSON Lines)，最后一行是汇总\n"
+    "  -h, --help    显示帮助\n"
+    "\n"
+    "在终端上运行超过一秒时，标准错误上显示进度（已读和已找到的文件数、每秒文件数），结束时清除。\n"
+    "\n"
+    "示例:\n"
+    "  tavrik scan /etc/keys --recursive\n"
+    "  tavrik scan /etc/keys --recursive --expiring 30 -p 密码1 -p 密码2\n"
+    "  tavrik scan cert -o json\n";
+
+bool scanHasInput(const Options& o) { return !o.paths.empty(); }
 
 bool isHelpOption(std::string_view a) { return a == "-h" || a == "--help"; }
 
@@ -652,6 +702,9 @@ struct Command {
   bool dataOutput = false;
   // Its text is such data with some options only (the SM2 commands' --raw).
   bool (*dataOutputWhen)(const Options&) = nullptr;
+  // Where each argument that is no option goes (scan's PATHs); nullptr for a
+  // command that takes none. After "--" every argument is one.
+  void (*operand)(Options&, const std::string&) = nullptr;
 };
 
 // Whether the command's text is data for a file or a pipe in this run.
@@ -681,6 +734,7 @@ constexpr Command kCommands[] = {
     {"sm2-decrypt", "用 SM2 私钥解密，并找出密文的格式", cmdSm2Decrypt, printSm2DecryptText, kSm2DecryptOptions, kSm2DecryptHelp, sm2DecryptHasInput, sm2RawOutput, false, sm2RawOutputIsData},
     {"sm2-convert", "不用密钥改写 SM2 签名 (DER、r||s) 或密文 (各格式之间)", cmdSm2Convert, printSm2ConvertText, kSm2ConvertOptions, kSm2ConvertHelp, sm2ConvertHasInput, sm2RawOutput, false, sm2RawOutputIsData},
     {"sm2-digest", "逐步给出 SM2 签名摘要: ENTL、标识、Z 和 e", cmdSm2Digest, printSm2DigestText, kSm2DigestOptions, kSm2DigestHelp, sm2DigestHasInput, sm2RawOutput, false, sm2RawOutputIsData},
+    {"scan", "扫描文件夹中的全部密钥和证书：配对私钥和证书、找出颁发者、报告到期", cmdScan, printScanText, kScanOptions, kScanHelp, scanHasInput, nullptr, false, nullptr, addScanPath},
 };
 
 // `tavrik commands`: every command with its line, and where to read more.
@@ -717,8 +771,17 @@ Parsed parseOptions(std::span<const std::string> args, const Command& command) {
   Parsed p;
   p.options.password = std::string(kDefaultPassword);
   const bool strict = !command.help.empty();
+  bool operandsOnly = false;  // a command's operands after "--"
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (operandsOnly) {
+      command.operand(p.options, a);
+      continue;
+    }
+    if (command.operand && a == "--") {
+      operandsOnly = true;
+      continue;
+    }
     if (isHelpOption(a)) {
       p.help = true;
       return p;
@@ -728,6 +791,10 @@ Parsed parseOptions(std::span<const std::string> args, const Command& command) {
       if (o.flag == a) option = &o;
     }
     if (option == nullptr) {
+      if (command.operand && (!a.starts_with('-') || a == "-")) {
+        command.operand(p.options, a);
+        continue;
+      }
       if (strict && !p.unknown) p.unknown = a;  // the 1.0 commands pass it over
       continue;
     }
@@ -752,6 +819,7 @@ struct WipedOnExit {
     if (options.issuerPass) wipeString(*options.issuerPass);
     if (options.dataText) wipeString(*options.dataText);
     if (options.dataHex) wipeString(*options.dataHex);
+    for (std::string& password : options.passwords) wipeString(password);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facts/findings.h"
 
@@ -51,6 +52,14 @@ struct Options {
   std::optional<std::string> from;         // --from of sm2-convert
   bool noPrefix = false;                   // --no-prefix: C1 without its 04
   bool raw = false;                        // --raw: the result's bytes alone
+
+  // scan's options (and --at, above: the time expiry is judged at).
+  std::vector<std::string> paths;         // the PATH operands, in order
+  std::vector<std::string> passwords;     // every -p, in order: each is tried (the only option kept every time it is given)
+  bool recursive = false;                 // --recursive: the folders below the folders given too
+  bool all = false;                       // --all: files of no known kind listed too
+  std::optional<std::string> expiring;    // --expiring DAYS, as typed
+  std::optional<std::string> kdfBudget;   // --kdf-budget SECONDS, as typed
 };
 
 Findings cmdSM2Info(const Options& options);
@@ -73,6 +82,7 @@ Findings cmdSm2Encrypt(const Options& options);
 Findings cmdSm2Decrypt(const Options& options);
 Findings cmdSm2Convert(const Options& options);
 Findings cmdSm2Digest(const Options& options);
+Findings cmdScan(const Options& options);
 
 // export's default iteration count of PBKDF2 and the PKCS#12 MAC: what
 // OWASP asks of PBKDF2-HMAC-SHA256 (2023), well inside what tavrik reads.

@@ -4,6 +4,7 @@
 #include <openssl/obj_mac.h>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "crypto/init.h"
@@ -38,14 +39,16 @@ static_assert(tableFollowsEnum(), "kCurves must list every Curve in the enum's o
 
 const CurveInfo& info(Curve c) { return kCurves[static_cast<size_t>(c)]; }
 
-// Groups are built on first use and kept for the run.
+// Groups are built on first use, once however many threads ask (scan reads
+// files on every core), and kept for the run.
 const EC_GROUP* group(Curve c) {
   static std::array<ossl::Group, kCurves.size()> groups;
+  static std::array<std::once_flag, kCurves.size()> built;
   auto& g = groups[static_cast<size_t>(c)];
-  if (!g) {
+  std::call_once(built[static_cast<size_t>(c)], [&] {
     initCrypto();
     g.reset(ossl::allocated(EC_GROUP_new_by_curve_name(info(c).nid)));
-  }
+  });
   return g.get();
 }
 
@@ -63,11 +66,12 @@ size_t coordinateBytes(Curve curve) { return info(curve).coordinateBytes; }
 
 const BigInt& curveOrder(Curve curve) {
   static std::array<std::optional<BigInt>, kCurves.size()> orders;
+  static std::array<std::once_flag, kCurves.size()> copied;
   auto& o = orders[static_cast<size_t>(curve)];
-  if (!o) {
+  std::call_once(copied[static_cast<size_t>(curve)], [&] {
     o.emplace();
     ossl::allocated(BN_copy(o->get(), EC_GROUP_get0_order(group(curve))));
-  }
+  });
   return *o;
 }
 

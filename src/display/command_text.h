@@ -3,6 +3,8 @@
 // "错误: <message>" when the command failed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "display/keys.h"
@@ -58,6 +60,15 @@ void printDataNote(std::string& out, const Findings& findings);
 void printRequestText(std::string& out, const Findings& findings, OutputForm form);
 // The lines of a PKCS#7 bundle above its certificates (show, cert-info).
 void printBundleLines(std::string& out, const BundleFacts& bundle);
+// scan: one table of every entry (each certificate and key a row, with what
+// it relates to), display widths counted for Chinese, expiring and expired
+// certificates marked; then the summary line.
+void printScanText(std::string& out, const Findings& findings, OutputForm form);
+// scan's progress line on a console: files read of files found, files per second.
+std::string scanProgressLine(size_t done, size_t found, uint64_t perSecond);
+// Key-derivation work (units of about a nanosecond of one core) as the time
+// it takes: "0.6 毫秒", "12.0 秒".
+std::string derivationTimeText(uint64_t work);
 
 // "错误: <message>\n" when the findings end in an error; "错误: <summary>
 // [<message>]\n" when a newer command explained it (commands/error_texts.h).

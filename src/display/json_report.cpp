@@ -709,6 +709,7 @@ void writeRequestsAndBundles(JsonWriter& json, const Findings& findings) {
 }  // namespace
 
 std::string renderJson(const Findings& findings) {
+  if (findings.command == "scan") return renderScanJsonLines(findings);
   JsonWriter json;
   json.beginObject();
   json.member("command", findings.command);
@@ -790,4 +791,253 @@ std::string renderJson(const Findings& findings) {
   }
   json.endObject();
   return json.finish();
+}
+
+// ---- scan: JSON Lines ----
+
+namespace {
+
+std::string_view scanStatusCode(ScanStatus status) {
+  switch (status) {
+    case ScanStatus::opened: return "opened";
+    case ScanStatus::unrecognised: return "unrecognised";
+    case ScanStatus::skipped: return "skipped";
+    case ScanStatus::failed: return "failed";
+    case ScanStatus::overBudget: return "over-budget";
+  }
+  return "failed";
+}
+
+std::string_view walkSkipCode(WalkSkip skip) {
+  switch (skip) {
+    case WalkSkip::linkOutside: return "link-outside";
+    case WalkSkip::linkInside: return "link-inside";
+    case WalkSkip::linkLoop: return "link-loop";
+    case WalkSkip::linkBroken: return "link-broken";
+    case WalkSkip::link: return "link";
+    case WalkSkip::device: return "device";
+    case WalkSkip::fifo: return "fifo";
+    case WalkSkip::socket: return "socket";
+    case WalkSkip::tooLarge: return "too-large";
+    case WalkSkip::folderLoop: return "folder-loop";
+    case WalkSkip::other: break;
+  }
+  return "other";
+}
+
+std::string_view scanPasswordCode(ScanPassword password) {
+  switch (password) {
+    case ScanPassword::none: return "none";
+    case ScanPassword::defaultPassword: return "default";
+    case ScanPassword::absent: return "absent";
+    case ScanPassword::empty: return "empty";
+    case ScanPassword::given: return "given";
+  }
+  return "none";
+}
+
+std::string_view scanSignatureCode(ScanSignature signature) {
+  switch (signature) {
+    case ScanSignature::valid: return "valid";
+    case ScanSignature::validEmptyId: return "valid-empty-id";
+    case ScanSignature::invalid: return "invalid";
+    case ScanSignature::unsupported: return "unsupported";
+    case ScanSignature::notChecked: return "not-checked";
+  }
+  return "not-checked";
+}
+
+std::string_view scanKeyTypeCode(ScanKeyType type) {
+  switch (type) {
+    case ScanKeyType::ec: return "EC";
+    case ScanKeyType::rsa: return "RSA";
+    case ScanKeyType::dsa: return "DSA";
+    case ScanKeyType::ed25519: return "Ed25519";
+    case ScanKeyType::other: break;
+  }
+  return "unknown";
+}
+
+void writeScanRef(JsonWriter& json, const ScanFacts& facts, const ScanItemRef& ref) {
+  json.beginObject();
+  json.member("path", facts.entries[ref.entry].path);
+  json.member("index", static_cast<int64_t>(ref.item));
+  json.endObject();
+}
+
+void writeScanMatches(JsonWriter& json, std::string_view memberName, const ScanFacts& facts, const ScanMatches& m) {
+  json.name(memberName);
+  json.beginObject();
+  json.member("count", static_cast<int64_t>(m.count));
+  json.name("first");
+  json.beginArray();
+  for (const ScanItemRef& ref : m.first) writeScanRef(json, facts, ref);
+  json.endArray();
+  json.endObject();
+}
+
+void writeScanKey(JsonWriter& json, const ScanKey& key) {
+  json.beginObject();
+  json.member("type", scanKeyTypeCode(key.type));
+  json.name("curve");
+  if (key.curve) json.string(curveName(*key.curve));
+  else json.null();
+  json.name("fingerprint");
+  if (key.fingerprint.empty()) json.null();
+  else json.string(lowerHex(key.fingerprint));
+  json.endObject();
+}
+
+void writeScanCertificate(JsonWriter& json, const ScanFacts& facts, const ScanCertificate& c) {
+  json.beginObject();
+  json.member("subject", displayString(c.subject));
+  json.member("issuer", displayString(c.issuer));
+  json.member("namesCut", c.namesCut);
+  json.member("serialNumberHex", lowerHex(c.serialNumber));
+  json.member("serialCut", c.serialCut);
+  json.member("notBefore", formatRfc3339(c.notBefore));
+  json.member("notAfter", formatRfc3339(c.notAfter));
+  json.member("daysLeft", wholeDays(c.secondsLeft));
+  json.member("expired", c.expired);
+  json.member("notYetValid", c.notYetValid);
+  json.member("expiring", c.expiring);
+  json.member("isCA", c.isCA);
+  json.member("sm3", lowerHex(c.sm3));
+  json.name("publicKey");
+  writeScanKey(json, c.key);
+  json.name("issuerCertificate");
+  if (c.issuerCertificate) writeScanRef(json, facts, *c.issuerCertificate);
+  else json.null();
+  json.name("signature");
+  if (c.issuerCertificate) json.string(scanSignatureCode(c.signature));
+  else json.null();
+  json.member("selfSigned", c.selfSigned);
+  writeScanMatches(json, "keys", facts, c.keys);
+  json.endObject();
+}
+
+void writeScanKeyFacts(JsonWriter& json, const ScanFacts& facts, const ScanKeyFacts& k) {
+  json.beginObject();
+  json.name("publicKey");
+  writeScanKey(json, k.key);
+  writeScanMatches(json, "certificates", facts, k.certificates);
+  json.endObject();
+}
+
+void writeScanEntry(JsonWriter& json, const ScanFacts& facts, const ScanEntry& e) {
+  json.beginObject();
+  json.member("path", e.path);
+  json.member("status", scanStatusCode(e.status));
+  json.name("kind");
+  if (e.kind) json.string(materialCode(*e.kind));
+  else json.null();
+  json.member("size", static_cast<int64_t>(e.size));
+  if (e.status == ScanStatus::skipped) {
+    json.member("skipReason", walkSkipCode(e.skip));
+    if (!e.linkTarget.empty()) json.member("linkTarget", e.linkTarget);
+  }
+  json.member("password", scanPasswordCode(e.password));
+  json.name("passwordIndex");
+  if (e.password == ScanPassword::given) json.integer(static_cast<int64_t>(e.passwordIndex));
+  else json.null();
+  json.name("certificates");
+  json.beginArray();
+  for (const ScanCertificate& c : e.certificates) writeScanCertificate(json, facts, c);
+  json.endArray();
+  json.member("moreCertificates", e.moreCertificates);
+  json.name("privateKeys");
+  json.beginArray();
+  for (const ScanKeyFacts& k : e.keys) writeScanKeyFacts(json, facts, k);
+  json.endArray();
+  json.member("otherPrivateKeys", static_cast<int64_t>(e.otherKeys));
+  json.name("publicKey");
+  if (e.publicKey) writeScanKeyFacts(json, facts, *e.publicKey);
+  else json.null();
+  json.member("derivationWork", static_cast<int64_t>(e.derivationWork));
+  if (e.error) {
+    json.name("error");
+    writeErrorJson(json, *e.error);
+  }
+  json.endObject();
+}
+
+void writeScanSummary(JsonWriter& json, const Findings& findings) {
+  const ScanFacts& facts = *findings.scan;
+  const ScanTotals& t = facts.totals;
+  const auto count = [&](std::string_view name, size_t value) { json.member(name, static_cast<int64_t>(value)); };
+  json.beginObject();
+  writeStrings(json, "paths", facts.paths);
+  json.member("recursive", facts.recursive);
+  json.member("all", facts.all);
+  json.member("checkedAt", formatRfc3339(facts.checkedAt));
+  json.member("checkedAtGiven", facts.checkedAtGiven);
+  json.member("expiringDays", facts.expiringDays);
+  json.member("expiringGiven", facts.expiringGiven);
+  count("passwords", facts.passwords);
+  json.member("derivationBudget", static_cast<int64_t>(facts.derivationBudget));
+  json.member("derivationGranted", static_cast<int64_t>(facts.derivationGranted));
+  count("foldersNotEntered", facts.foldersNotEntered);
+  count("pathsNotWalked", facts.pathsNotWalked);
+  count("entries", t.entries);
+  count("listed", facts.all ? t.entries : t.entries - t.unrecognised);
+  count("opened", t.opened);
+  count("unrecognised", t.unrecognised);
+  count("skipped", t.skipped);
+  count("failed", t.failed);
+  count("overBudget", t.overBudget);
+  count("certificates", t.certificates);
+  count("expired", t.expired);
+  count("expiring", t.expiring);
+  count("notYetValid", t.notYetValid);
+  count("certificatesWithKey", t.certificatesWithKey);
+  count("certificatesWithoutKey", t.certificatesWithoutKey);
+  count("issuersFound", t.issuersFound);
+  count("issuersNotInScan", t.issuersNotInScan);
+  count("selfSigned", t.selfSigned);
+  count("signaturesInvalid", t.signaturesInvalid);
+  count("signaturesUnsupported", t.signaturesUnsupported);
+  count("signaturesNotChecked", t.signaturesNotChecked);
+  count("signaturesEmptyId", t.signaturesEmptyId);
+  count("privateKeys", t.privateKeys);
+  count("keysWithCertificate", t.keysWithCertificate);
+  count("keysWithoutCertificate", t.keysWithoutCertificate);
+  count("otherPrivateKeys", t.otherKeys);
+  count("publicKeys", t.publicKeys);
+  json.member("exitStatus", findings.negative ? 1 : 0);
+  json.endObject();
+}
+
+}  // namespace
+
+std::string renderScanJsonLines(const Findings& findings) {
+  std::string out;
+  const auto document = [&](auto write) {
+    JsonWriter json(JsonWriter::Layout::oneLine);
+    json.beginObject();
+    json.member("command", findings.command);
+    write(json);
+    json.endObject();
+    out += json.finish();
+  };
+  if (findings.scan) {
+    const ScanFacts& facts = *findings.scan;
+    for (const ScanEntry& e : facts.entries) {
+      if (e.status == ScanStatus::unrecognised && !facts.all) continue;
+      document([&](JsonWriter& json) {
+        json.name("entry");
+        writeScanEntry(json, facts, e);
+      });
+    }
+    document([&](JsonWriter& json) {
+      json.name("summary");
+      writeScanSummary(json, findings);
+    });
+  }
+  if (findings.error) {
+    document([&](JsonWriter& json) {
+      json.name("error");
+      writeErrorJson(json, *findings.error);
+    });
+  }
+  return out;
 }

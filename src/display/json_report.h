@@ -21,3 +21,7 @@ void writePublicKeyJson(JsonWriter& json, const PublicKeyFacts& key);
 void writeErrorJson(JsonWriter& json, const Error& error);
 // The `kind` code of an input ("sm2-container", "public-key").
 std::string_view materialCode(MaterialKind kind);
+
+// scan's JSON Lines: a one-line document for each entry listed, then one for
+// the summary (or the error of a run refused before it walked).
+std::string renderScanJsonLines(const Findings& findings);

@@ -14,6 +14,7 @@
 #include "base/secure_bytes.h"
 #include "crypto/curves.h"
 #include "facts/sm2_facts.h"
+#include "facts/scan_facts.h"
 #include "keys/key_file.h"
 #include "keys/pkcs10.h"
 #include "keys/pkcs7.h"
@@ -264,6 +265,9 @@ struct Findings {
   std::optional<Sm2ConvertFacts> sm2Convert;
   std::optional<Sm2DigestFacts> sm2Digest;
   bool sm2Raw = false;  // --raw: the text is the result's bytes alone
+
+  // scan: every entry of the folders walked, with the relations and totals.
+  std::optional<ScanFacts> scan;
 };
 
 // The facts of a certificate at `now` (seconds since 1970).

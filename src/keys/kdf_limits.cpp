@@ -103,3 +103,8 @@ bool DerivationBudget::take(uint64_t work) {
   spent_ += work;
   return true;
 }
+
+Error derivationBudgetRefused(uint64_t work) {
+  return Error{"pbes: 密钥派生需要 " + std::to_string(work) + " 单位，超出本次运行剩余的密钥派生预算",
+               ErrorKind::limitExceeded};
+}

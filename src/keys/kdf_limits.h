@@ -119,3 +119,22 @@ class DerivationBudget {
  private:
   uint64_t spent_ = 0;
 };
+
+// ---- a budget beyond one file's ----
+
+// Work granted to a file's derivations from a budget that many files share
+// (scan's, over every file of a run), besides the file's own limits above. A
+// reader asks it once it has counted the derivations it will run and before
+// the first of them (an encrypted PKCS#8 key: its one derivation; a PKCS#12
+// file: every derivation of DerivationBudget's count), and again for any it
+// counts after others ran (a PKCS#12 file's keys sealed inside an encrypted
+// part); a refusal refuses the file with derivationBudgetRefused.
+class DerivationAllowance {
+ public:
+  virtual ~DerivationAllowance() = default;
+  // Whether `work` more units may run; false counts nothing.
+  [[nodiscard]] virtual bool allow(uint64_t work) = 0;
+};
+
+// "pbes: 密钥派生需要 <work> 单位，超出本次运行剩余的密钥派生预算" (limitExceeded).
+Error derivationBudgetRefused(uint64_t work);

@@ -20,9 +20,10 @@ Result<PrivateKey> ecKeyOf(Result<PrivateKey> key) {
   return key;
 }
 
-Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, std::string_view password, uint64_t heldElsewhere) {
+Result<PrivateKey> readKeyFile(MaterialKind kind, Bytes der, std::string_view password, uint64_t heldElsewhere,
+                               DerivationAllowance* allowance) {
   if (kind == MaterialKind::privateKeyInfo) return ecKeyOf(readPrivateKeyInfo(der));
-  auto plain = openEncryptedPrivateKeyInfo(der, password, heldElsewhere);
+  auto plain = openEncryptedPrivateKeyInfo(der, password, heldElsewhere, allowance);
   if (!plain) return fail(std::move(plain.error()));
   return ecKeyOf(readPrivateKeyInfo(*plain));
 }
@@ -68,7 +69,7 @@ std::optional<size_t> certificateOfKey(const ECPrivateKey& key, const std::vecto
   return std::nullopt;
 }
 
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password) {
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password, DerivationAllowance* allowance) {
   KeyMaterial m;
   m.kind = file.kind;
   const std::string_view text = password.text();
@@ -84,7 +85,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView pas
     }
     case MaterialKind::privateKeyInfo:
     case MaterialKind::encryptedPrivateKeyInfo: {
-      auto key = readKeyFile(file.kind, file.items.front(), text, file.heldBesidesItem());
+      auto key = readKeyFile(file.kind, file.items.front(), text, file.heldBesidesItem(), allowance);
       if (!key) return framed("解析私钥文件失败", key.error(), ErrorKind::malformedKey);
       m.sm2SignOid = key->sm2SignOid;
       m.keys.push_back(HeldKey{std::move(*key->ec), std::nullopt, std::nullopt});
@@ -97,7 +98,7 @@ Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView pas
       return m;
     }
     case MaterialKind::pkcs12: {
-      auto pfx = readPkcs12(file.items.front(), password, file.heldBesidesItem());
+      auto pfx = readPkcs12(file.items.front(), password, file.heldBesidesItem(), allowance);
       if (!pfx) return framed("解析PFX文件失败", pfx.error(), ErrorKind::malformedPkcs12);
       takePkcs12(std::move(*pfx), m);
       return m;

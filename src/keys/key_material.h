@@ -13,6 +13,7 @@
 #include "crypto/curves.h"
 #include "keys/enveloped_key.h"
 #include "keys/pkcs10.h"
+#include "keys/kdf_limits.h"
 #include "keys/pkcs12.h"
 #include "keys/pkcs7.h"
 #include "keys/recognise.h"
@@ -62,7 +63,11 @@ bool triesDefaultPassword(MaterialKind kind);
 // ("解析SM2文件失败: ...", "解析私钥文件失败: ...", "解析证书失败: ...", "解析PFX文件失败:
 // ...", "解析公钥失败: ...", "解析数字信封失败: ...", "解析证书请求失败: ...", "解析证书包失败:
 // ..."); a file of no kind the program reads gives unrecognisedFile().
-Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password);
+// `allowance`, when given, is the budget beyond the file's own that its key
+// derivations are asked of (an encrypted PKCS#8 key's, a PKCS#12 file's:
+// keys/kdf_limits.h).
+Result<KeyMaterial> openKeyMaterial(const RecognisedFile& file, PasswordView password,
+                                    DerivationAllowance* allowance = nullptr);
 
 // The certificate among `certificates` whose public key is the key's, first
 // in order; nullopt when there is none.

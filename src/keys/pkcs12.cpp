@@ -124,8 +124,8 @@ struct Part {
 
 class PfxReader {
  public:
-  PfxReader(PasswordView password, uint64_t heldElsewhere)
-      : passwords_(password), heldElsewhere_(heldElsewhere) {}
+  PfxReader(PasswordView password, uint64_t heldElsewhere, DerivationAllowance* allowance)
+      : passwords_(password), heldElsewhere_(heldElsewhere), allowance_(allowance) {}
 
   Result<Pkcs12File> read(Bytes input);
 
@@ -196,6 +196,7 @@ class PfxReader {
   Form current_ = Form::text;
   bool retry_ = false;
   DerivationBudget budget_;
+  DerivationAllowance* allowance_ = nullptr;  // a budget beyond the file's, asked before derivations run
   Buffers buffers_;  // the PFX's and the authenticated safe's DER, joined ciphertext: kept to the end
   std::optional<PreparedMac> mac_;
   std::vector<Part> parts_;
@@ -478,6 +479,11 @@ Result<void> PfxReader::planDerivations() {
       if (auto ok = fitsMemory(*bag.shrouded, bagPlace(part.number, bag.number)); !ok) return ok;
     }
   }
+  if (allowance_ && budget_.spent() > 0 && !allowance_->allow(budget_.spent())) {
+    Error refused = derivationBudgetRefused(budget_.spent());
+    refused.message.insert(0, kPrefix);
+    return fail(std::move(refused));
+  }
   return {};
 }
 
@@ -530,6 +536,7 @@ Result<void> PfxReader::openPart(Part& part) {
     part.bagsRead = opened->bagsRead;
     part.buffers = std::move(opened->buffers);
     // The keys met in here are counted now, before any of them is opened.
+    const uint64_t spentBefore = budget_.spent();
     for (const Bag& bag : part.bags) {
       if (!bag.shrouded) continue;
       const std::string at = bagPlace(part.number, bag.number);
@@ -537,6 +544,10 @@ Result<void> PfxReader::openPart(Part& part) {
         if (!budget_.take(bag.shrouded->scheme.work)) return fail(placed(at, derivationWorkOverLimit()));
       }
       if (auto ok = fitsMemory(*bag.shrouded, at); !ok) return ok;
+    }
+    const uint64_t keysWork = budget_.spent() - spentBefore;
+    if (allowance_ && keysWork > 0 && !allowance_->allow(keysWork)) {
+      return fail(placed(place, derivationBudgetRefused(keysWork)));
     }
     scheme = part.sealed->scheme.scheme;
     noteScheme(*scheme);
@@ -684,8 +695,9 @@ std::vector<Pkcs12PasswordForm> pkcs12PasswordForms(PasswordView password) {
   return {Form::absent, Form::empty};
 }
 
-Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere) {
-  return PfxReader(password, heldElsewhere).read(input);
+Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere,
+                              DerivationAllowance* allowance) {
+  return PfxReader(password, heldElsewhere, allowance).read(input);
 }
 
 bool hasPfxShape(Bytes input) {

@@ -53,6 +53,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/password.h"
+#include "keys/kdf_limits.h"
 #include "keys/key_certificate.h"
 #include "keys/key_file.h"
 #include "keys/pbe.h"
@@ -188,8 +189,13 @@ struct Pkcs12File {
 //    (malformedCertificate).
 // `heldElsewhere` is the bytes of other copies of the file the caller holds
 // while it reads (as key_material.cpp does: the file as read beside its DER),
-// counted with `input` against the memory bound.
-Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere = 0);
+// counted with `input` against the memory bound. `allowance`, when given, is
+// asked for the work counted before the first derivation (all of it, with its
+// tries), and for the keys of an encrypted part once they are counted; its
+// refusal is "pkcs12: pbes: 密钥派生需要 N 单位，..." or "pkcs12: content C:
+// pbes: ..." (derivationBudgetRefused, limitExceeded).
+Result<Pkcs12File> readPkcs12(Bytes input, PasswordView password, uint64_t heldElsewhere = 0,
+                              DerivationAllowance* allowance = nullptr);
 
 // Whether `input` begins as a PFX: SEQUENCE { version INTEGER 3, SEQUENCE {
 // OID data, ... }, ... }, in BER or DER, from the identifiers and lengths of

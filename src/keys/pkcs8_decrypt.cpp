@@ -30,10 +30,13 @@ Result<EncryptedFields> readEncryptedFields(Bytes input) {
   return f;
 }
 
-// The scheme of `f`, prepared under `rules` and run.
-Result<SecureBytes> decrypt(const EncryptedFields& f, const PbePassword& password, const PbeRules& rules) {
+// The scheme of `f`, prepared under `rules` and run, when `allowance` (if
+// any) grants its work.
+Result<SecureBytes> decrypt(const EncryptedFields& f, const PbePassword& password, const PbeRules& rules,
+                            DerivationAllowance* allowance = nullptr) {
   auto scheme = preparePbe(f.algorithm, password, "pkcs8", rules);
   if (!scheme) return std::unexpected(scheme.error());
+  if (allowance && !allowance->allow(scheme->work)) return fail(derivationBudgetRefused(scheme->work));
   return pbeDecrypt(*scheme, f.encryptedData, password);
 }
 
@@ -50,11 +53,13 @@ Result<SecureBytes> decryptPrivateKeyInfo(Bytes input, Bytes password) {
                  PbeRules{.countBelowOneIsOne = true, .heldBytes = input.size(), .gcmParametersChecked = false});
 }
 
-Result<SecureBytes> openEncryptedPrivateKeyInfo(Bytes input, std::string_view password, uint64_t heldElsewhere) {
+Result<SecureBytes> openEncryptedPrivateKeyInfo(Bytes input, std::string_view password, uint64_t heldElsewhere,
+                                                DerivationAllowance* allowance) {
   auto fields = readEncryptedFields(input);
   if (!fields) return std::unexpected(fields.error());
   if (!pbeFamily(fields->algorithm.oid)) return fail(std::string(kUnknownScheme), ErrorKind::unsupported);
   const SecureBytes bmp = pkcs12Password(password);
   const PbePassword both{asBytes(password), Bytes(bmp.data(), bmp.size())};
-  return decrypt(*fields, both, PbeRules{.countBelowOneIsOne = false, .heldBytes = input.size() + heldElsewhere});
+  return decrypt(*fields, both, PbeRules{.countBelowOneIsOne = false, .heldBytes = input.size() + heldElsewhere},
+                 allowance);
 }

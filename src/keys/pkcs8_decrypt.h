@@ -34,5 +34,8 @@ Result<SecureBytes> decryptPrivateKeyInfo(Bytes input, Bytes password);
 // bytes of other copies of the file the caller holds besides `input`,
 // counted with it against the memory bound (kMaxDerivationMemory). The
 // messages are decryptPrivateKeyInfo's, and for the PKCS#12 schemes "pkcs8:
-// invalid PBE parameters".
-Result<SecureBytes> openEncryptedPrivateKeyInfo(Bytes input, std::string_view password, uint64_t heldElsewhere = 0);
+// invalid PBE parameters". `allowance`, when given, is asked for the
+// derivation's work once its scheme is checked and before it runs
+// (derivationBudgetRefused when it refuses).
+Result<SecureBytes> openEncryptedPrivateKeyInfo(Bytes input, std::string_view password, uint64_t heldElsewhere = 0,
+                                                DerivationAllowance* allowance = nullptr);

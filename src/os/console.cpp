@@ -22,6 +22,20 @@ std::wstring utf8ToWide(std::string_view utf8) {
   return std::wstring(utf16.begin(), utf16.end());
 }
 
+std::wstring wideFilePath(std::string_view utf8) {
+  std::wstring wide = utf8ToWide(utf8);
+  constexpr size_t kShort = MAX_PATH - 12;  // CreateDirectoryW's own limit, the smallest
+  if (wide.size() < kShort || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 namespace {
 
 // A console shows UTF-16 whatever its code page. The text goes in pieces

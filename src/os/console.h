@@ -25,4 +25,10 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 #ifdef _WIN32
 // A UTF-8 text as the wide string Windows interfaces take.
 std::wstring utf8ToWide(std::string_view utf8);
+
+// A file or folder path as the wide file interfaces take it: as it is when
+// short, and from MAX_PATH on (less the room a folder's "\*" and its names
+// need) in the extended form "\\?\C:\..." or "\\?\UNC\server\share\...",
+// made absolute, which has no such limit.
+std::wstring wideFilePath(std::string_view utf8);
 #endif

@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -23,7 +28,7 @@ using File = Owned<std::FILE, closeFile>;
 
 std::FILE* openForReading(const std::string& path) {
 #ifdef _WIN32
-  return _wfopen(utf8ToWide(path).c_str(), L"rb");
+  return _wfopen(wideFilePath(path).c_str(), L"rb");
 #else
   return std::fopen(path.c_str(), "rb");
 #endif
@@ -34,7 +39,7 @@ std::FILE* openForReading(const std::string& path) {
 // then fail to read it; the message is made the same on every system.
 bool isDirectory(const std::string& path) {
   struct _stat64 st;
-  return _wstat64(utf8ToWide(path).c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+  return _wstat64(wideFilePath(path).c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
 }
 #endif
 
@@ -78,6 +83,30 @@ std::unexpected<Error> readFailure(std::string_view operation, const std::string
 }
 
 constexpr std::string_view kTooLarge = "input exceeds the 64 MiB limit";
+constexpr std::string_view kNotRegular = "not a regular file";
+
+// The bytes of the open file `f`, to its end or the input limit.
+Result<SecureBytes> readOpenFile(std::FILE* f, const std::string& path) {
+  SecureBytes data;
+  constexpr size_t kChunk = 64 * 1024;
+  data.reserve(sizeHint(f) + kChunk);
+  while (true) {
+    size_t have = data.size();
+    if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
+    data.resize(have + kChunk);
+    size_t got = std::fread(data.data() + have, 1, kChunk, f);
+    data.resize(have + got);
+    if (got < kChunk) {
+      if (std::ferror(f)) {
+        const int readError = errno;
+        return readFailure("read", path, std::strerror(readError), faultOf(readError));
+      }
+      if (std::feof(f)) break;
+    }
+  }
+  if (data.size() > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
+  return data;
+}
 
 }  // namespace
 
@@ -91,25 +120,7 @@ Result<SecureBytes> readWholeFile(const std::string& path) {
 #endif
     return readFailure("open", path, std::strerror(openError), faultOf(openError));
   }
-  SecureBytes data;
-  constexpr size_t kChunk = 64 * 1024;
-  data.reserve(sizeHint(f.get()) + kChunk);
-  while (true) {
-    size_t have = data.size();
-    if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
-    data.resize(have + kChunk);
-    size_t got = std::fread(data.data() + have, 1, kChunk, f.get());
-    data.resize(have + got);
-    if (got < kChunk) {
-      if (std::ferror(f.get())) {
-        const int readError = errno;
-        return readFailure("read", path, std::strerror(readError), faultOf(readError));
-      }
-      if (std::feof(f.get())) break;
-    }
-  }
-  if (data.size() > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
-  return data;
+  return readOpenFile(f.get(), path);
 }
 
 Result<SecureBytes> readInputFile(const std::string& path) {
@@ -147,4 +158,51 @@ Result<uint64_t> streamFile(const std::string& path, uint64_t limit, const std::
     }
   }
   return total;
+}
+
+// ---- a file that a walk found ----
+
+namespace {
+
+std::unexpected<Error> foundFileFailure(std::string_view operation, const std::string& path, std::string_view reason,
+                                        FileFault fault, ErrorKind kind = ErrorKind::fileUnreadable) {
+  return fail(wrap("读取文件失败", readFailure(operation, path, reason, fault, kind).error()));
+}
+
+}  // namespace
+
+Result<SecureBytes> readFoundFile(const std::string& path, bool throughLink) {
+  errno = 0;
+#ifdef _WIN32
+  (void)throughLink;  // a walk does not enter reparse points; a path named on the command line is opened as named
+  File f(openForReading(path));
+  if (!f) {
+    const int openError = errno;
+    if (isDirectory(path)) return foundFileFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
+    return foundFileFailure("open", path, std::strerror(openError), faultOf(openError));
+  }
+  struct _stat64 st;
+  const bool regular = _fstat64(_fileno(f.get()), &st) == 0 && (st.st_mode & _S_IFREG) != 0;
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    const int openError = errno;
+    return foundFileFailure("open", path, std::strerror(openError), faultOf(openError));
+  }
+  File f(fdopen(fd, "rb"));
+  if (!f) {
+    const int openError = errno;
+    ::close(fd);
+    return foundFileFailure("open", path, std::strerror(openError), faultOf(openError));
+  }
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+#endif
+  if (!regular) return foundFileFailure("read", path, kNotRegular, FileFault::other);
+  if (static_cast<uint64_t>(st.st_size) > kMaxInputBytes) {
+    return foundFileFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
+  }
+  auto data = readOpenFile(f.get(), path);
+  if (!data) return std::unexpected(wrap("读取文件失败", data.error()));
+  return data;
 }

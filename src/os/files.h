@@ -37,3 +37,10 @@ inline constexpr size_t kStreamPieceBytes = size_t{256} << 10;
 // Gives the number of bytes read; the errors otherwise readWholeFile's. The
 // pieces pass through a wiping buffer.
 Result<uint64_t> streamFile(const std::string& path, uint64_t limit, const std::function<void(Bytes)>& consume);
+// A file that a walk of folders found (os/walk.h), read as readInputFile
+// reads it, "读取文件失败: " in front of its errors: opened without waiting
+// (a FIFO put in its place since has no writer to wait for) and, unless
+// `throughLink` (a path named on the command line), without following a
+// symbolic link put in its place; refused unless it is a regular file still
+// ("read x: not a regular file") of at most the input limit.
+Result<SecureBytes> readFoundFile(const std::string& path, bool throughLink);

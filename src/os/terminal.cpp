@@ -35,6 +35,7 @@ void writeConsoleText(HANDLE out, std::string_view utf8) {
 
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
 std::expected<std::string, PromptEnd> readHiddenLine(std::string_view prompt) {
   if (!stdinIsTerminal()) return std::unexpected(PromptEnd::noTerminal);
@@ -73,6 +74,7 @@ std::expected<std::string, PromptEnd> readHiddenLine(std::string_view prompt) {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 namespace {
 

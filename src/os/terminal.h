@@ -11,6 +11,8 @@
 bool stdinIsTerminal();
 // Whether standard output is a terminal: binary output is not written there.
 bool stdoutIsTerminal();
+// Whether standard error is a terminal: scan's progress line is shown only there.
+bool stderrIsTerminal();
 
 // Why a prompt gave no line.
 enum class PromptEnd : uint8_t {

@@ -49,6 +49,7 @@ void appendJsonString(std::string& out, std::string_view text) {
 }
 
 void JsonWriter::newLine() {
+  if (oneLine_) return;
   out_ += '\n';
   out_.append(static_cast<size_t>(2 * depth_), ' ');
 }
@@ -95,7 +96,7 @@ void JsonWriter::endArray() {
 void JsonWriter::name(std::string_view memberName) {
   beforeValue();
   appendJsonString(out_, memberName);
-  out_ += ": ";
+  out_ += oneLine_ ? ":" : ": ";
   afterName_ = true;
 }
 

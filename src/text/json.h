@@ -6,10 +6,16 @@
 #include <string_view>
 
 // Writes one JSON value, members and elements each on a line of their own,
-// indented by two blanks per level. The caller keeps the grammar: a member's
-// name comes before its value inside an object, and every begin has its end.
+// indented by two blanks per level (or all on one line: Layout::oneLine).
+// The caller keeps the grammar: a member's name comes before its value
+// inside an object, and every begin has its end.
 class JsonWriter {
  public:
+  // How the text is laid out: indented as above, or the whole value on one
+  // line with no blank between its tokens (a document of JSON Lines).
+  enum class Layout { indented, oneLine };
+  explicit JsonWriter(Layout layout = Layout::indented) : oneLine_(layout == Layout::oneLine) {}
+
   void beginObject();
   void endObject();
   void beginArray();
@@ -46,6 +52,7 @@ class JsonWriter {
   int depth_ = 0;
   bool first_ = true;      // no element yet in the innermost array or object
   bool afterName_ = false; // a member's name was just written
+  bool oneLine_ = false;    // Layout::oneLine
 };
 
 // Appends `text` as a JSON string, quotes included. Characters that a

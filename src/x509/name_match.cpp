@@ -112,3 +112,29 @@ bool namesMatch(Bytes nameA, Bytes nameB) {
   const auto b = comparableName(nameB);
   return a && b && *a == *b;
 }
+
+namespace {
+
+void appendCounted(std::string& out, std::string_view text) {
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+}  // namespace
+
+std::string nameMatchKey(Bytes name) {
+  const auto comparable = comparableName(name);
+  if (!comparable) return "E" + std::string(asText(name));
+  std::string key = "N";
+  for (const Rdn& rdn : *comparable) {
+    key += std::to_string(rdn.size());
+    key += '{';
+    for (const Attribute& a : rdn) {
+      appendCounted(key, a.type);
+      appendCounted(key, a.value);
+    }
+    key += '}';
+  }
+  return key;
+}

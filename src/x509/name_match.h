@@ -2,6 +2,8 @@
 // issuer.
 #pragma once
 
+#include <string>
+
 #include "base/bytes.h"
 
 // Two Name encodings (the whole SEQUENCE, identifier included) name the same
@@ -25,3 +27,9 @@
 // (OpenSSL's X509_NAME_cmp compares so, but reads an invalid single-octet
 // string as Latin-1 where this compares its encoding).
 bool namesMatch(Bytes nameA, Bytes nameB);
+
+// A text that two Name encodings share exactly when namesMatch says they
+// match: the comparable form of a well-formed Name (each RDN's attributes in
+// order), else the encoding itself. For finding issuers among many
+// certificates by a table rather than comparing each pair.
+std::string nameMatchKey(Bytes name);

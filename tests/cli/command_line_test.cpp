@@ -119,7 +119,7 @@ TEST(CommandList, EveryCommandWithItsLine) {
     EXPECT_EQ(help.status, 0) << word;
     EXPECT_TRUE(help.out == usageText() || help.out.starts_with("用法: tavrik " + word + " ")) << word;
   }
-  EXPECT_EQ(words, 22u);  // keygen, csr and the six SM2 commands (sm2-sign ... sm2-digest) among them
+  EXPECT_EQ(words, 23u);  // keygen, csr, the six SM2 commands (sm2-sign ... sm2-digest) and scan among them
   EXPECT_EQ(runTool({"help"}).out, usageText());
 }
 

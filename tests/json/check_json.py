@@ -331,6 +331,66 @@ for layout in (['--layout', 'asn1'], ['--layout', 'c1c3c2'], ['--layout', 'c1c2c
     check(['sm2-encrypt', '--cert', 'cert/890000001.cer', '--in', S + 'message.txt'] + layout); checked += 1
 check(['sm2-decrypt', '-k', '01', '--cipher', '@' + S + 'sm-crypto/cipher-c1c3c2.hex']); checked += 1
 
+
+# scan writes JSON Lines: each line one document, checked as above (schema,
+# no member the schema does not name, jq); the entries, then the summary last,
+# whose counts are the entries' and the text form's summary line's.
+def check_scan(args):
+    status_text, text = run(args)
+    status_json, lines_text = run(args + ['-o', 'json'])
+    if status_text != status_json:
+        fail(args, f'status {status_json} with -o json, {status_text} without')
+    if not lines_text.endswith('\n'):
+        fail(args, 'no final line feed')
+    docs = []
+    for n, line in enumerate(lines_text.splitlines()):
+        try:
+            doc = json.loads(line)
+        except ValueError as e:
+            return fail(args, f'line {n + 1} is not JSON: {e}')
+        for e in validator.iter_errors(doc):
+            fail(args, f'line {n + 1}: schema: {e.message} at {list(e.absolute_path)}')
+        for name in undescribed(doc, schema, ''):
+            fail(args, f'line {n + 1}: member {name} is not in the schema')
+        if doc.get('command') != 'scan':
+            fail(args, f'line {n + 1}: command word')
+        docs.append(doc)
+    if subprocess.run(['jq', '-e', '.command'], input=lines_text.encode(), capture_output=True).returncode != 0:
+        fail(args, 'jq cannot read the lines')
+    if len(docs) == 1 and 'error' in docs[0]:  # refused before it walked: one line, the error
+        error = docs[0]['error']
+        if f'错误: {error["message"]}' not in text:
+            fail(args, f'error {error} is not the text\'s')
+        return
+    if not docs or 'summary' not in docs[-1] or any('entry' not in d for d in docs[:-1]):
+        return fail(args, 'not the entries, then the summary')
+    summary, entries = docs[-1]['summary'], [d['entry'] for d in docs[:-1]]
+    if summary['listed'] != len(entries):
+        fail(args, f'{len(entries)} entries, the summary lists {summary["listed"]}')
+    for name, value in (('certificates', sum(len(e['certificates']) for e in entries)),
+                        ('privateKeys', sum(len(e['privateKeys']) for e in entries)),
+                        ('failed', sum(e['status'] == 'failed' for e in entries)),
+                        ('opened', sum(e['status'] == 'opened' for e in entries))):
+        if summary[name] != value:
+            fail(args, f'summary {name} {summary[name]}, the entries {value}')
+    last = text.splitlines()[-1] if text else ''
+    if f'共 {summary["entries"]} 个文件' not in last or f'证书 {summary["certificates"]} 张' not in last:
+        fail(args, f'the text summary differs: {last}')
+    # Each error is the text form's, as its row prints it.
+    for e in entries:
+        if 'error' in e:
+            error = e['error']
+            line = '错误: ' + error['message'] + (f" [{error['detail']}]" if 'detail' in error else '')
+            if line not in text:
+                fail(args, f'{e["path"]}: error {line!r} not in the text')
+
+
+for args in (['scan', 'cert', '-p', '739058'], ['scan', 'cert', 'tests/fixtures/verify', '--at', '2046-11-20'],
+             ['scan', 'tests/fixtures', '--recursive', '-p', 'tavrik-test', '-p', '739058', '--all'],
+             ['scan', 'tests/fixtures/sm2', '--kdf-budget', '0', '--expiring', '30'],
+             ['scan', 'no-such-folder'], ['scan', 'cert', '--expiring', 'x']):
+    check_scan(args); checked += 1
+
 for f in failures[:40]:
     print(f)
 print(f'{checked} argument lists checked, {len(failures)} failures')

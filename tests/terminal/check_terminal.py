@@ -10,7 +10,10 @@
 - Ctrl-D at the prompt: the error says no password was typed (not that there
   is no terminal);
 - Ctrl-Z at the prompt, then fg in an interactive bash: the prompt shows anew
-  and the password typed after it is still not echoed.
+  and the password typed after it is still not echoed;
+- scan of a folder that takes longer than a second (a key sealed with ten
+  million PBKDF2 iterations): its progress line on the terminal while it
+  runs, cleared before the table.
 
 Usage: check_terminal.py TAVRIK SOURCE_DIR"""
 import os, shutil, sys, tempfile
@@ -88,6 +91,55 @@ else:
          ('完整性校验 (MAC): HMAC-SHA256', ''), (prompt, 'exit\n')], env=env)
     if '739058' in shown or '完整性校验 (MAC): HMAC-SHA256' not in shown or shown.count('请输入密码: ') != 2:
         failures.append(f'a password typed after Ctrl-Z and fg: shown {shown[-600:]!r}')
+
+
+
+def der(tag, body):
+    n = len(body)
+    length = bytes([n]) if n < 128 else bytes([0x81, n]) if n < 256 else bytes([0x82, n >> 8, n & 0xff])
+    return bytes([tag]) + length + body
+
+
+def oid(dotted):
+    parts = [int(p) for p in dotted.split('.')]
+    body = bytes([parts[0] * 40 + parts[1]])
+    for p in parts[2:]:
+        chunk = [p & 0x7f]
+        while p > 0x7f:
+            p >>= 7
+            chunk.insert(0, 0x80 | (p & 0x7f))
+        body += bytes(chunk)
+    return der(0x06, body)
+
+
+def slow_sealed_key():
+    """An encrypted PKCS#8 key whose PBKDF2-HMAC-SHA256 runs ten million
+    iterations (seconds of derivation, within the per-file limit); its
+    ciphertext opens with no password."""
+    count = (10_000_000).to_bytes(4, 'big')
+    pbkdf2 = der(0x30, oid('1.2.840.113549.1.5.12') + der(0x30, der(0x04, b'saltsalt') + der(0x02, count) +
+                                                           der(0x30, oid('1.2.840.113549.2.9') + b'\x05\x00')))
+    aes = der(0x30, oid('2.16.840.1.101.3.4.1.42') + der(0x04, bytes(16)))
+    pbes2 = der(0x30, oid('1.2.840.113549.1.5.13') + der(0x30, pbkdf2 + aes))
+    return der(0x30, pbes2 + der(0x04, bytes(range(32))))
+
+
+folder = tempfile.mkdtemp(prefix='tavrik-terminal-scan-')
+try:
+    with open(os.path.join(folder, 'slow.der'), 'wb') as f:
+        f.write(slow_sealed_key())
+    status, shown = run_on_pty([os.path.abspath(tool), 'scan', folder, '-p', 'x'], root, timeout=120.0)
+    progress = shown.rfind('正在扫描: 已读 ')
+    table = shown.find('文件 ')
+    cleared = shown[progress:table] if progress >= 0 else ''
+    # The last line drawn, then spaces over it and back to the start of the line.
+    if progress < 0 or '/ 1 个文件，每秒' not in cleared or not cleared.rstrip(' \r').endswith('个') or \
+            '\r' + ' ' * 20 not in cleared or not cleared.endswith('\r'):
+        failures.append(f'scan\'s progress line: status {status}, shown {shown[:400]!r}')
+    if table < progress or '汇总: 共 1 个文件' not in shown:
+        failures.append(f'scan on a terminal: shown {shown[-400:]!r}')
+finally:
+    shutil.rmtree(folder, ignore_errors=True)
 
 for f in failures:
     print(f)

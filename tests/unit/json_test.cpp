@@ -76,6 +76,30 @@ TEST(JsonWriter, NestsAndIndents) {
   EXPECT_TRUE(json_syntax::isJsonText(text));
 }
 
+// A document of JSON Lines: the same value on one line, no blank between
+// tokens, the line feed only at the end.
+TEST(JsonWriter, OneLineLayout) {
+  JsonWriter json(JsonWriter::Layout::oneLine);
+  json.beginObject();
+  json.member("command", "scan");
+  json.name("entry");
+  json.beginObject();
+  json.member("path", "a b\n");
+  json.name("first");
+  json.beginArray();
+  json.integer(1);
+  json.null();
+  json.endArray();
+  json.name("empty");
+  json.beginObject();
+  json.endObject();
+  json.endObject();
+  json.endObject();
+  const std::string text = json.finish();
+  EXPECT_EQ(text, "{\"command\":\"scan\",\"entry\":{\"path\":\"a b\\n\",\"first\":[1,null],\"empty\":{}}}\n");
+  EXPECT_TRUE(json_syntax::isJsonText(text));
+}
+
 // The checker must refuse what a strict parser refuses, or the fuzz
 // invariant "always parses as JSON" would prove nothing.
 TEST(JsonChecker, AcceptsOnlyJson) {

@@ -95,6 +95,8 @@ TEST(NamesMatch, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(namesMatch(c.a, c.b), c.match) << c.name;
     EXPECT_EQ(namesMatch(c.b, c.a), c.match) << c.name << " (reversed)";
+    // The key that scan finds issuers by is shared exactly by names that match.
+    EXPECT_EQ(nameMatchKey(c.a) == nameMatchKey(c.b), c.match) << c.name << " (nameMatchKey)";
     if (c.asOpenssl) {
       const auto openssl = opensslMatch(c.a, c.b);
       EXPECT_EQ(openssl, std::optional(c.match)) << c.name << " (OpenSSL)";
