@@ -203,7 +203,8 @@ constexpr ValueOption kSm2DigestOptions[] = {
 constexpr ValueOption kScanOptions[] = {
     {"-p", addScanPassword},        {"--pass", addScanPassword}, {"--recursive", setRecursive, false},
     {"--all", setAll, false},       {"--expiring", setExpiring}, {"--at", setAt},
-    {"--kdf-budget", setKdfBudget}, {"-o", setOutput},           {"--output", setOutput},
+    {"--kdf-budget", setKdfBudget}, {"--sm2-id", setSm2Id},      {"-o", setOutput},
+    {"--output", setOutput},
 };
 
 // ---- the newer commands' help, and what each cannot run without ----
@@ -639,7 +640,7 @@ bool sm2DigestHasInput(const Options& o) {
 }
 constexpr std::string_view kScanHelp =
     "用法: tavrik scan 路径... [--recursive] [-p 密码]... [--expiring 天数] [--all] [--at 时间] [--kdf-budget 秒数]\n"
-    "                  [-o json]\n"
+    "                  [--sm2-id 标识] [-o json]\n"
     "\n"
     "扫描给出的文件和文件夹中的每个文件，按内容（不按文件名）识别其中的密钥和证书，与 show 相同：.sm2 容器、\n"
     "PKCS#8 私钥（加密或未加密）、SEC 1 私钥、PKCS#12 文件、证书或证书包、公钥、GM/T 0009 SM2 数字信封。\n"
@@ -661,6 +662,8 @@ constexpr std::string_view kScanHelp =
     "  --at          判断到期所用的时间（默认: 当前时间），写法同 cert-verify --at\n"
     "  --kdf-budget  全部文件的密钥派生工作量上限，以单核秒数估算（默认: 600）；预算不够的加密文件不打开，\n"
     "                逐个说明；每个文件另有自己的上限\n"
+    "  --sm2-id      核对 SM2 证书签名时，默认标识 1234567812345678 不通过后再试的标识 (之后再试空标识)；\n"
+    "                颁发者用其他标识签名时给出\n"
     "  -o, --output  json: 每个文件一行 JSON (JSON Lines)，最后一行是汇总\n"
     "  -h, --help    显示帮助\n"
     "\n"

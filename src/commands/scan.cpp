@@ -124,6 +124,7 @@ ScanTotals scanTotals(const std::vector<ScanEntry>& entries) {
       t.signaturesUnsupported += c.signature == ScanSignature::unsupported;
       t.signaturesNotChecked += c.signature == ScanSignature::notChecked;
       t.signaturesEmptyId += c.signature == ScanSignature::validEmptyId;
+      t.signaturesGivenId += c.signature == ScanSignature::validGivenId;
     }
     for (const ScanKeyFacts& k : e.keys) {
       ++t.privateKeys;
@@ -148,7 +149,7 @@ ScanFacts scanWalk(Walk walk, const ScanSettings& settings, std::atomic<size_t>*
     walk.entries[i] = WalkEntry{};
     if (done) done->fetch_add(1, std::memory_order_relaxed);
   });
-  relateScan(files, settings.workers);
+  relateScan(files, settings.workers, settings.sm2Id);
   ScanFacts facts;
   facts.entries.reserve(count);
   for (ScannedFile& file : files) facts.entries.push_back(std::move(file.entry));
@@ -182,6 +183,7 @@ Findings cmdScan(const Options& options) {
   settings.expiringDays = *days;
   settings.budget = *budget;
   settings.workers = usableCores();
+  settings.sm2Id = options.sm2Id ? &*options.sm2Id : nullptr;
 
   std::atomic<size_t> found = 0, done = 0;
   ScanFacts facts;
@@ -195,6 +197,7 @@ Findings cmdScan(const Options& options) {
   facts.checkedAtGiven = options.at.has_value();
   facts.expiringGiven = options.expiring.has_value();
   facts.passwords = options.passwords.size();
+  facts.sm2Id = options.sm2Id;
   // Status 1: a certificate expires within --expiring's days, or a path
   // given could not be walked (a cron job's folder gone).
   f.negative = (facts.expiringGiven && facts.totals.expired + facts.totals.expiring > 0) || facts.pathsNotWalked > 0;

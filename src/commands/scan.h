@@ -47,6 +47,9 @@ struct ScanSettings {
   int64_t expiringDays = 30;
   uint64_t budget = kDefaultScanBudgetSeconds * kWorkUnitsPerSecond;
   unsigned workers = 1;
+  // --sm2-id: the identifier an SM2 certificate signature is checked with
+  // after the default (then the empty one); nullptr when not given.
+  const std::string* sm2Id = nullptr;
 };
 
 // The budget of key derivation of one run, granted in walk order whatever
@@ -163,9 +166,10 @@ void onWorkers(size_t count, unsigned workers, Work work) {
 ScannedFile scanFile(const WalkEntry& walked, const ScanSettings& settings, FileAllowance& allowance);
 
 // The relations of every certificate and key to the others (ScanMatches,
-// issuers and signatures), the signatures checked on `workers` threads;
-// the evidence is dropped.
-void relateScan(std::vector<ScannedFile>& files, unsigned workers);
+// issuers and signatures), the signatures checked on `workers` threads, an
+// SM2 one with the default identifier, then `sm2Id` (when given), then the
+// empty one; the evidence is dropped.
+void relateScan(std::vector<ScannedFile>& files, unsigned workers, const std::string* sm2Id = nullptr);
 
 // The totals of the entries.
 ScanTotals scanTotals(const std::vector<ScanEntry>& entries);

@@ -109,7 +109,8 @@ ScanSignature signatureOf(SignatureCheck check) {
   return ScanSignature::unsupported;
 }
 
-void runCheck(Check& check, const std::vector<Certificate>& all, const std::map<size_t, CertificatePublicKey>& keys) {
+void runCheck(Check& check, const std::vector<Certificate>& all, const std::map<size_t, CertificatePublicKey>& keys,
+              const std::string* sm2Id) {
   const CertificateEvidence& evidence = *all[check.certificate].evidence;
   if (evidence.der.empty()) return;  // notChecked
   auto child = decodeCertificate(evidence.der, NameReading::lenient);
@@ -126,21 +127,28 @@ void runCheck(Check& check, const std::vector<Certificate>& all, const std::map<
     }
     if (!firstFailure) firstFailure = signatureOf(result);
   }
-  // An SM2 signature made with the empty identifier, as some writers make
-  // them (cert-verify says the same after a failure).
+  // An SM2 signature made with the identifier given, or with the empty one,
+  // as some writers make them (cert-verify says the same after a failure).
   if (signatureSchemeOf(*child).kind == SignatureKind::sm2WithSm3) {
-    for (size_t candidate : check.candidates) {
-      const auto key = keys.find(candidate);
-      if (key == keys.end() || checkCertificateSignature(*child, key->second, {}) != SignatureCheck::valid) continue;
-      check.signer = candidate;
-      check.signature = ScanSignature::validEmptyId;
-      return;
+    std::vector<std::pair<Bytes, ScanSignature>> others;
+    if (sm2Id && !sm2Id->empty() && *sm2Id != kDefaultSm2Id) {
+      others.emplace_back(asBytes(*sm2Id), ScanSignature::validGivenId);
+    }
+    others.emplace_back(Bytes{}, ScanSignature::validEmptyId);
+    for (const auto& [id, outcome] : others) {
+      for (size_t candidate : check.candidates) {
+        const auto key = keys.find(candidate);
+        if (key == keys.end() || checkCertificateSignature(*child, key->second, id) != SignatureCheck::valid) continue;
+        check.signer = candidate;
+        check.signature = outcome;
+        return;
+      }
     }
   }
   if (firstFailure) check.signature = *firstFailure;
 }
 
-void findIssuers(std::vector<ScannedFile>& files, unsigned workers) {
+void findIssuers(std::vector<ScannedFile>& files, unsigned workers, const std::string* sm2Id) {
   std::vector<Certificate> all;
   for (size_t e = 0; e < files.size(); ++e) {
     auto& entry = files[e].entry;
@@ -183,7 +191,7 @@ void findIssuers(std::vector<ScannedFile>& files, unsigned workers) {
       checks[i].signature = ScanSignature::notChecked;
     };
     try {
-      runCheck(checks[i], all, keys);
+      runCheck(checks[i], all, keys, sm2Id);
     } catch (const std::bad_alloc&) {
       unchecked();
     } catch (const InternalFailure&) {
@@ -207,8 +215,8 @@ void findIssuers(std::vector<ScannedFile>& files, unsigned workers) {
 
 }  // namespace
 
-void relateScan(std::vector<ScannedFile>& files, unsigned workers) {
+void relateScan(std::vector<ScannedFile>& files, unsigned workers, const std::string* sm2Id) {
   pairKeys(files);
-  findIssuers(files, workers);
+  findIssuers(files, workers, sm2Id);
   for (ScannedFile& file : files) file.evidence.clear();
 }

@@ -839,6 +839,7 @@ std::string_view scanPasswordCode(ScanPassword password) {
 std::string_view scanSignatureCode(ScanSignature signature) {
   switch (signature) {
     case ScanSignature::valid: return "valid";
+    case ScanSignature::validGivenId: return "valid-given-id";
     case ScanSignature::validEmptyId: return "valid-empty-id";
     case ScanSignature::invalid: return "invalid";
     case ScanSignature::unsupported: return "unsupported";
@@ -974,6 +975,9 @@ void writeScanSummary(JsonWriter& json, const Findings& findings) {
   json.member("expiringDays", facts.expiringDays);
   json.member("expiringGiven", facts.expiringGiven);
   count("passwords", facts.passwords);
+  json.name("sm2Id");
+  if (facts.sm2Id) json.string(*facts.sm2Id);
+  else json.null();
   json.member("derivationBudget", static_cast<int64_t>(facts.derivationBudget));
   json.member("derivationGranted", static_cast<int64_t>(facts.derivationGranted));
   count("foldersNotEntered", facts.foldersNotEntered);
@@ -998,6 +1002,7 @@ void writeScanSummary(JsonWriter& json, const Findings& findings) {
   count("signaturesUnsupported", t.signaturesUnsupported);
   count("signaturesNotChecked", t.signaturesNotChecked);
   count("signaturesEmptyId", t.signaturesEmptyId);
+  count("signaturesGivenId", t.signaturesGivenId);
   count("privateKeys", t.privateKeys);
   count("keysWithCertificate", t.keysWithCertificate);
   count("keysWithoutCertificate", t.keysWithoutCertificate);

@@ -157,6 +157,7 @@ std::string Table::issuerText(const ScanCertificate& c, size_t from) const {
   std::string text = self ? "自签名" : "颁发者 " + refText(*c.issuerCertificate, from, true);
   switch (c.signature) {
     case ScanSignature::valid: break;
+    case ScanSignature::validGivenId: text += self ? " (--sm2-id 的标识)" : " (签名以 --sm2-id 的标识验证通过)"; break;
     case ScanSignature::validEmptyId: text += self ? " (SM2 空标识)" : " (签名以 SM2 空标识验证通过)"; break;
     case ScanSignature::invalid: text += self ? "，签名无效" : " (签名无效)"; break;
     case ScanSignature::unsupported: text += " (签名算法不支持核对)"; break;
@@ -285,6 +286,11 @@ void printScanText(std::string& out, const Findings& f, OutputForm) {
   Table table(facts);
   for (size_t i = 0; i < facts.entries.size(); ++i) table.add(facts.entries[i], i);
   if (!table.empty()) table.print(out);
+  // An SM2 signature verifies only with the identifier it was made with:
+  // the default and the empty one are tried, another only when given.
+  if (facts.totals.signaturesInvalid > 0 && !facts.sm2Id) {
+    out += "注意: SM2 签名按默认标识和空标识核对；颁发者用其他标识签名时，请用 --sm2-id 给出\n";
+  }
   printSummary(out, facts);
 }
 

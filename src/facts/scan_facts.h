@@ -54,6 +54,7 @@ struct ScanKey {
 // How a certificate's signature fared under the key of its issuer.
 enum class ScanSignature : uint8_t {
   valid,         // with the default SM2 identifier 1234567812345678 (other schemes take none)
+  validGivenId,  // an SM2 signature that verifies with the identifier of --sm2-id, not with the default
   validEmptyId,  // an SM2 signature that verifies with the empty identifier only (as some writers sign)
   invalid,      // under none of the keys of the certificates named as its issuer
   unsupported,  // a scheme the program does not verify (SignatureCheck::unsupported)
@@ -133,6 +134,7 @@ struct ScanTotals {
   size_t certificatesWithKey = 0, certificatesWithoutKey = 0;
   size_t issuersFound = 0, issuersNotInScan = 0, selfSigned = 0;
   size_t signaturesInvalid = 0, signaturesUnsupported = 0, signaturesNotChecked = 0, signaturesEmptyId = 0;
+  size_t signaturesGivenId = 0;
   size_t privateKeys = 0, keysWithCertificate = 0, keysWithoutCertificate = 0, otherKeys = 0;
   size_t publicKeys = 0;
 };
@@ -146,6 +148,7 @@ struct ScanFacts {
   int64_t expiringDays = 30;       // --expiring's, else the days within which a certificate is marked
   bool expiringGiven = false;
   size_t passwords = 0;            // how many -p were given
+  std::optional<std::string> sm2Id;  // --sm2-id: the SM2 identifier tried after the default
   uint64_t derivationBudget = 0;   // work units (--kdf-budget's seconds · 10^9)
   uint64_t derivationGranted = 0;  // ... granted to the files
   size_t foldersNotEntered = 0;    // without --recursive

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 //   tree/old/expired.pem                            a certificate that expired in 2021
 //   tree/old/notes.txt                              no key, no certificate
 //   tree/-odd.pem                                   a name that starts with "-"
+//   chain/ca-chain.cer  user.cer                     the sample chain, whose CA signs with the
+//                                                    SM2 identifier sub-ca@tavrik.test
 struct Scratch {
   fs::path path;
   ~Scratch() {
@@ -46,6 +48,8 @@ const fs::path& workFolder() {
         {samples + "890000002.key", "tree/客户/890000002.key"},
         {fixtures + "/outcomes/expired-sign.pem", "tree/old/expired.pem"},
         {fixtures + "/verify/sm2-root.pem", "tree/-odd.pem"},
+        {samples + "ca-chain.cer", "chain/ca-chain.cer"},
+        {samples + "user.cer", "chain/user.cer"},
     };
     for (const auto& [from, to] : files) {
       fs::create_directories((f / to).parent_path());
@@ -73,6 +77,10 @@ std::vector<CliCase> cases() {
       {"a budget of no key derivation", {"scan", "tree/客户", "--at", at, "--kdf-budget", "0", "-p", "739058"}, 0,
        "@scan_no_budget.out"},
       {"a path after --", {"scan", "--at", at, "--", "tree/-odd.pem"}, 0, "@scan_odd.out"},
+      {"an SM2 signature under another identifier: invalid, with a note", {"scan", "chain", "--at", "2030-01-01"}, 0,
+       "@scan_chain.out"},
+      {"the same with its --sm2-id", {"scan", "chain", "--at", "2030-01-01", "--sm2-id", "sub-ca@tavrik.test", "-o", "json"}, 0,
+       "@scan_chain_sm2_id.jsonl"},
   };
 }
 

@@ -388,7 +388,8 @@ def check_scan(args):
 for args in (['scan', 'cert', '-p', '739058'], ['scan', 'cert', 'tests/fixtures/verify', '--at', '2046-11-20'],
              ['scan', 'tests/fixtures', '--recursive', '-p', 'tavrik-test', '-p', '739058', '--all'],
              ['scan', 'tests/fixtures/sm2', '--kdf-budget', '0', '--expiring', '30'],
-             ['scan', 'no-such-folder'], ['scan', 'cert', '--expiring', 'x']):
+             ['scan', 'no-such-folder'], ['scan', 'cert', '--expiring', 'x'],
+             ['scan', 'cert', '-p', '739058', '--sm2-id', 'sub-ca@tavrik.test']):
     check_scan(args); checked += 1
 
 for f in failures[:40]:
