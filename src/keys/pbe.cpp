@@ -265,23 +265,40 @@ constexpr Pkcs12Scheme kPkcs12Schemes[] = {
     {oids::kPbeSha1Rc2_128, Mode::cbc, BlockCipher::rc2_128, 16}, {oids::kPbeSha1Rc2_40, Mode::cbc, BlockCipher::rc2_40, 5},
 };
 
+// The parameters PBEParameter and pkcs-12PbeParams share: { salt OCTET
+// STRING, iterations INTEGER }, the count positive and at most `limit`.
+struct SaltAndCount {
+  Bytes salt;
+  uint64_t iterations = 0;
+};
+
+Result<SaltAndCount> readSaltAndCount(der::Status& status, const der::AlgorithmIdentifier& algorithm, int64_t limit,
+                                      const PbeRules& rules) {
+  der::Reader seq = parametersSequence(status, algorithm.parameters);
+  SaltAndCount out;
+  out.salt = seq.octetString();
+  const int64_t iterations = seq.int64();
+  if (status.failed()) return fail(status.message());
+  auto count = iterationCount(iterations, rules);
+  if (!count) return std::unexpected(count.error());
+  if (iterations > limit) return fail(iterationsOverLimit(limit));
+  out.iterations = *count;
+  return out;
+}
+
 // PBEParameter { salt OCTET STRING, iterationCount INTEGER }; key and IV are
 // the first 16 bytes of the iterated hash of password and salt.
 Result<PreparedPbe> preparePbes1(const Pbes1Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
                                  size_t passwordLength, const PbeRules& rules) {
   der::Status status;
-  der::Reader seq = parametersSequence(status, algorithm.parameters);
-  const Bytes salt = seq.octetString();
-  const int64_t iterations = seq.int64();
-  if (status.failed()) return fail(status.message());
-  auto count = iterationCount(iterations, rules);
-  if (!count) return std::unexpected(count.error());
   const int64_t limit = scheme.hash == HashAlgorithm::md2 ? kMaxMd2Iterations : kMaxIterations;
-  if (iterations > limit) return fail(iterationsOverLimit(limit));
+  auto params = readSaltAndCount(status, algorithm, limit, rules);
+  if (!params) return std::unexpected(params.error());
+  const Bytes salt = params->salt;
   PreparedPbe out;
   out.scheme = {PbeFamily::pbes1, Kdf::pbkdf1, scheme.hash, Mode::cbc, scheme.cipher, 8};
   out.salt = salt;
-  out.iterations = *count;
+  out.iterations = params->iterations;
   out.ivLength = 8;
   out.work = pbes1Work(scheme.hash, out.iterations, passwordLength, salt.size());
   if (out.work > kMaxDerivationWork) return fail(derivationWorkOverLimit());
@@ -293,17 +310,13 @@ Result<PreparedPbe> preparePbes1(const Pbes1Scheme& scheme, const der::Algorithm
 Result<PreparedPbe> preparePkcs12(const Pkcs12Scheme& scheme, const der::AlgorithmIdentifier& algorithm,
                                   size_t passwordLength, std::string_view owner, const PbeRules& rules) {
   der::Status status{std::string(owner) + ": invalid PBE parameters"};
-  der::Reader seq = parametersSequence(status, algorithm.parameters);
-  const Bytes salt = seq.octetString();
-  const int64_t iterations = seq.int64();
-  if (status.failed()) return fail(status.message());
-  auto count = iterationCount(iterations, rules);
-  if (!count) return std::unexpected(count.error());
-  if (iterations > kMaxIterations) return fail(iterationsOverLimit(kMaxIterations));
+  auto params = readSaltAndCount(status, algorithm, kMaxIterations, rules);
+  if (!params) return std::unexpected(params.error());
+  const Bytes salt = params->salt;
   PreparedPbe out;
   out.scheme = {PbeFamily::pkcs12, Kdf::pkcs12, HashAlgorithm::sha1, scheme.mode, scheme.cipher, scheme.keyLength};
   out.salt = salt;
-  out.iterations = *count;
+  out.iterations = params->iterations;
   out.ivLength = scheme.mode == Mode::rc4 ? 0 : blockSize(scheme.cipher);
   const HashAlgorithm h = out.scheme.hash;
   const uint64_t keyWork = pkcs12KdfWork(h, out.iterations, passwordLength, salt.size(), out.scheme.keyLength);

@@ -1,6 +1,5 @@
 #include "keys/pkcs10.h"
 
-#include <set>
 
 #include "der/algorithm_identifier.h"
 #include "der/oids.h"
@@ -40,20 +39,8 @@ void readRequestedExtensions(der::Reader& attributes, const RequestAttribute& a,
   if (a.values.size() != 1) return status.refuse(std::string(kMalformedExtensionRequest));
   der::Reader value = attributes.over(a.values.front());
   der::Reader list = value.enter(der::kSequence, kMalformedExtensionRequest);
-  std::vector<Extension> entries;
-  std::set<std::string, std::less<>> seen;
-  while (!list.atEnd()) {
-    der::Reader entry = list.enter(der::kSequence, "x509: malformed extension");
-    Extension e;
-    e.id = entry.oid("x509: malformed extension OID field");
-    if (entry.peek(der::kBoolean)) e.critical = entry.boolean("x509: malformed extension critical field");
-    e.value = entry.octetString("x509: malformed extension value field");
-    entry.expectEnd("x509: malformed extension");
-    if (list.ok() && !seen.insert(e.id).second) {
-      status.refuse("x509: certificate contains duplicate extension with OID " + quote(e.id));
-    }
-    entries.push_back(std::move(e));
-  }
+  value.expectEnd(kMalformedExtensionRequest);
+  const std::vector<Extension> entries = readExtensionList(list);
   if (!status.ok()) return;
   (void)status.take(decodeExtensions(entries, NameReading::lenient));
   if (!status.ok()) return;

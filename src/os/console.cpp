@@ -76,9 +76,9 @@ bool writeHandle(HANDLE h, std::string_view utf8) {
   return GetConsoleMode(h, &mode) ? writeConsole(h, utf8) : writeBytes(h, utf8);
 }
 
-// The system's words for the last error, in the system's language.
-std::string lastErrorText() {
-  const DWORD code = GetLastError();
+}  // namespace
+
+std::string windowsErrorText(unsigned long code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -94,12 +94,10 @@ std::string lastErrorText() {
   return utf16ToUtf8(words);
 }
 
-}  // namespace
-
 Result<void> writeStdout(std::string_view utf8) {
   HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return fail("standard output is closed");
-  if (!writeHandle(h, utf8)) return fail(lastErrorText());
+  if (!writeHandle(h, utf8)) return fail(windowsErrorText(GetLastError()));
   return {};
 }
 

@@ -31,4 +31,8 @@ std::wstring utf8ToWide(std::string_view utf8);
 // need) in the extended form "\\?\C:\..." or "\\?\UNC\server\share\...",
 // made absolute, which has no such limit.
 std::wstring wideFilePath(std::string_view utf8);
+
+// The system's words for a Windows error code (a DWORD), in the system's
+// language, without the closing full stop; "Windows error N" when it has none.
+std::string windowsErrorText(unsigned long code);
 #endif

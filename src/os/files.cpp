@@ -85,6 +85,18 @@ std::unexpected<Error> readFailure(std::string_view operation, const std::string
 constexpr std::string_view kTooLarge = "input exceeds the 64 MiB limit";
 constexpr std::string_view kNotRegular = "not a regular file";
 
+// `path` opened for reading, or why it could not be.
+Result<File> openFile(const std::string& path) {
+  errno = 0;
+  File f(openForReading(path));
+  if (f) return f;
+  const int openError = errno;
+#ifdef _WIN32
+  if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
+#endif
+  return readFailure("open", path, std::strerror(openError), faultOf(openError));
+}
+
 // The bytes of the open file `f`, to its end or the input limit.
 Result<SecureBytes> readOpenFile(std::FILE* f, const std::string& path) {
   SecureBytes data;
@@ -111,16 +123,9 @@ Result<SecureBytes> readOpenFile(std::FILE* f, const std::string& path) {
 }  // namespace
 
 Result<SecureBytes> readWholeFile(const std::string& path) {
-  errno = 0;
-  File f(openForReading(path));
-  if (!f) {
-    const int openError = errno;
-#ifdef _WIN32
-    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
-#endif
-    return readFailure("open", path, std::strerror(openError), faultOf(openError));
-  }
-  return readOpenFile(f.get(), path);
+  auto f = openFile(path);
+  if (!f) return std::unexpected(f.error());
+  return readOpenFile(f->get(), path);
 }
 
 Result<SecureBytes> readInputFile(const std::string& path) {
@@ -130,15 +135,9 @@ Result<SecureBytes> readInputFile(const std::string& path) {
 }
 
 Result<uint64_t> streamFile(const std::string& path, uint64_t limit, const std::function<void(Bytes)>& consume) {
-  errno = 0;
-  File f(openForReading(path));
-  if (!f) {
-    const int openError = errno;
-#ifdef _WIN32
-    if (isDirectory(path)) return readFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
-#endif
-    return readFailure("open", path, std::strerror(openError), faultOf(openError));
-  }
+  auto opened = openFile(path);
+  if (!opened) return std::unexpected(opened.error());
+  const File f = std::move(*opened);
   SecureBytes piece(kStreamPieceBytes);
   uint64_t total = 0;
   while (true) {
@@ -175,12 +174,9 @@ Result<SecureBytes> readFoundFile(const std::string& path, bool throughLink) {
   errno = 0;
 #ifdef _WIN32
   (void)throughLink;  // a walk does not enter reparse points; a path named on the command line is opened as named
-  File f(openForReading(path));
-  if (!f) {
-    const int openError = errno;
-    if (isDirectory(path)) return foundFileFailure("read", path, std::strerror(EISDIR), FileFault::isDirectory);
-    return foundFileFailure("open", path, std::strerror(openError), faultOf(openError));
-  }
+  auto opened = openFile(path);
+  if (!opened) return std::unexpected(wrap("读取文件失败", opened.error()));
+  const File f = std::move(*opened);
   struct _stat64 st;
   const bool regular = _fstat64(_fileno(f.get()), &st) == 0 && (st.st_mode & _S_IFREG) != 0;
 #else

@@ -80,22 +80,6 @@ class Collector {
 
 namespace {
 
-std::string systemWords(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string words;
-  if (length > 0 && text != nullptr) words.assign(text, text + length);
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == u'\r' || words.back() == u'\n' || words.back() == u' ' ||
-                            words.back() == u'.' || words.back() == u'\u3002')) {
-    words.pop_back();
-  }
-  if (words.empty()) return "Windows error " + std::to_string(code);
-  return utf16ToUtf8(words);
-}
-
 FileFault faultOf(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -108,7 +92,7 @@ FileFault faultOf(DWORD code) {
 
 Error lastError(std::string_view operation, const std::string& path) {
   const DWORD code = GetLastError();
-  return walkError(operation, path, systemWords(code), faultOf(code));
+  return walkError(operation, path, windowsErrorText(code), faultOf(code));
 }
 
 struct Listed {

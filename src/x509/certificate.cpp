@@ -1,7 +1,6 @@
 #include "x509/certificate.h"
 
 #include <algorithm>
-#include <set>
 
 #include "der/algorithm_identifier.h"
 #include "der/pem.h"
@@ -80,23 +79,12 @@ void readSubjectPublicKeyInfo(der::Reader& tbs, ParsedCertificate& cert) {
 // Extensions ([3] EXPLICIT SEQUENCE of Extension) as entries; the values
 // point into the certificate's bytes.
 std::vector<Extension> readExtensions(der::Reader& tbs) {
-  std::vector<Extension> entries;
   auto wrapper = tbs.optional(der::contextConstructed(3), kMalformedExtensions);
-  if (!wrapper) return entries;
-  der::Reader list = tbs.over(wrapper->content).enter(der::kSequence, kMalformedExtensions);
-  std::set<std::string, std::less<>> seen;
-  while (!list.atEnd()) {
-    der::Reader entry = list.enter(der::kSequence, "x509: malformed extension");
-    Extension e;
-    e.id = entry.oid("x509: malformed extension OID field");
-    if (entry.peek(der::kBoolean)) e.critical = entry.boolean("x509: malformed extension critical field");
-    e.value = entry.octetString("x509: malformed extension value field");
-    if (list.ok() && !seen.insert(e.id).second) {
-      list.status().refuse("x509: certificate contains duplicate extension with OID " + quote(e.id));
-    }
-    entries.push_back(std::move(e));
-  }
-  return entries;
+  if (!wrapper) return {};
+  der::Reader inside = tbs.over(wrapper->content);
+  der::Reader list = inside.enter(der::kSequence, kMalformedExtensions);
+  inside.expectEnd(kMalformedExtensions);
+  return readExtensionList(list);
 }
 
 // What follows the key: the unique identifiers (version 2 and 3) and the

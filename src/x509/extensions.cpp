@@ -1,5 +1,6 @@
 #include "x509/extensions.h"
 
+#include <set>
 #include <string_view>
 
 #include "der/oids.h"
@@ -225,4 +226,22 @@ Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, Name
     }
   }
   return facts;
+}
+
+std::vector<Extension> readExtensionList(der::Reader& list) {
+  std::vector<Extension> entries;
+  std::set<std::string, std::less<>> seen;
+  while (!list.atEnd()) {
+    der::Reader entry = list.enter(der::kSequence, "x509: malformed extension");
+    Extension e;
+    e.id = entry.oid("x509: malformed extension OID field");
+    if (entry.peek(der::kBoolean)) e.critical = entry.boolean("x509: malformed extension critical field");
+    e.value = entry.octetString("x509: malformed extension value field");
+    entry.expectEnd("x509: malformed extension");
+    if (list.ok() && !seen.insert(e.id).second) {
+      list.status().refuse("x509: certificate contains duplicate extension with OID " + quote(e.id));
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
 }

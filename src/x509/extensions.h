@@ -10,6 +10,10 @@
 #include "base/bytes.h"
 #include "base/error.h"
 
+namespace der {
+class Reader;
+}
+
 struct Extension {
   std::string id;  // extnID, dotted
   bool critical = false;
@@ -34,6 +38,12 @@ struct ExtensionFacts {
   std::vector<std::string> dnsNames;  // the dNSNames that are IA5, in order
   std::vector<std::vector<uint8_t>> ipAddresses;  // 4 or 16 bytes each
 };
+
+// Reads `list` to its end as Extension ::= SEQUENCE { extnID, critical
+// BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }, for a certificate's
+// extensions and a request's extensionRequest alike; an extnID seen twice
+// refuses the list. The values point into the list's bytes.
+std::vector<Extension> readExtensionList(der::Reader& list);
 
 // Decodes the entries in certificate order; the first fault ends it.
 Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, NameReading reading = NameReading::strict);
