@@ -26,7 +26,7 @@ Result<SecureBytes> readWholeFile(const std::string& path);
 Result<SecureBytes> readInputFile(const std::string& path);
 
 // The pieces streamFile hands on: at most this many bytes each.
-inline constexpr size_t kStreamPieceBytes = size_t{256} << 10;
+inline constexpr size_t kStreamPieceBytes = size_t{64} << 10;
 
 // Reads the file at `path` (a regular file, a device or a pipe that ends) of
 // any size piece by piece, each piece given to `consume` as it is read and
