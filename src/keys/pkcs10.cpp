@@ -40,7 +40,7 @@ void readRequestedExtensions(der::Reader& attributes, const RequestAttribute& a,
   der::Reader value = attributes.over(a.values.front());
   der::Reader list = value.enter(der::kSequence, kMalformedExtensionRequest);
   value.expectEnd(kMalformedExtensionRequest);
-  const std::vector<Extension> entries = readExtensionList(list);
+  const std::vector<Extension> entries = readExtensionList(list, AfterExtensionValue::refused);
   if (!status.ok()) return;
   (void)status.take(decodeExtensions(entries, NameReading::lenient));
   if (!status.ok()) return;

@@ -81,10 +81,8 @@ void readSubjectPublicKeyInfo(der::Reader& tbs, ParsedCertificate& cert) {
 std::vector<Extension> readExtensions(der::Reader& tbs) {
   auto wrapper = tbs.optional(der::contextConstructed(3), kMalformedExtensions);
   if (!wrapper) return {};
-  der::Reader inside = tbs.over(wrapper->content);
-  der::Reader list = inside.enter(der::kSequence, kMalformedExtensions);
-  inside.expectEnd(kMalformedExtensions);
-  return readExtensionList(list);
+  der::Reader list = tbs.over(wrapper->content).enter(der::kSequence, kMalformedExtensions);
+  return readExtensionList(list, AfterExtensionValue::ignored);
 }
 
 // What follows the key: the unique identifiers (version 2 and 3) and the

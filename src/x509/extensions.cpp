@@ -228,7 +228,7 @@ Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, Name
   return facts;
 }
 
-std::vector<Extension> readExtensionList(der::Reader& list) {
+std::vector<Extension> readExtensionList(der::Reader& list, AfterExtensionValue after) {
   std::vector<Extension> entries;
   std::set<std::string, std::less<>> seen;
   while (!list.atEnd()) {
@@ -237,7 +237,7 @@ std::vector<Extension> readExtensionList(der::Reader& list) {
     e.id = entry.oid("x509: malformed extension OID field");
     if (entry.peek(der::kBoolean)) e.critical = entry.boolean("x509: malformed extension critical field");
     e.value = entry.octetString("x509: malformed extension value field");
-    entry.expectEnd("x509: malformed extension");
+    if (after == AfterExtensionValue::refused) entry.expectEnd("x509: malformed extension");
     if (list.ok() && !seen.insert(e.id).second) {
       list.status().refuse("x509: certificate contains duplicate extension with OID " + quote(e.id));
     }

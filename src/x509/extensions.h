@@ -39,11 +39,17 @@ struct ExtensionFacts {
   std::vector<std::vector<uint8_t>> ipAddresses;  // 4 or 16 bytes each
 };
 
+// What readExtensionList does with elements after an entry's extnValue.
+enum class AfterExtensionValue : uint8_t {
+  ignored,  // a certificate's: nothing after the last field read is examined
+  refused,  // a request's: "x509: malformed extension"
+};
+
 // Reads `list` to its end as Extension ::= SEQUENCE { extnID, critical
 // BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }, for a certificate's
 // extensions and a request's extensionRequest alike; an extnID seen twice
 // refuses the list. The values point into the list's bytes.
-std::vector<Extension> readExtensionList(der::Reader& list);
+std::vector<Extension> readExtensionList(der::Reader& list, AfterExtensionValue after);
 
 // Decodes the entries in certificate order; the first fault ends it.
 Result<ExtensionFacts> decodeExtensions(std::span<const Extension> entries, NameReading reading = NameReading::strict);

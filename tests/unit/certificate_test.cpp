@@ -225,10 +225,6 @@ TEST(CertificateDecoding, EachStepFailsWithItsMessage) {
        "x509: malformed extension critical field"},
       {"extension value missing", [](Parts& p) { p.afterSpki = extensions({seq({oid("1.2.3.4"), boolean(false)})}); }, "x509: malformed extension value field"},
       {"extension value a bit string", [](Parts& p) { p.afterSpki = extensions({seq({oid("1.2.3.4"), bits({})})}); }, "x509: malformed extension value field"},
-      {"extension with more after its value", [](Parts& p) { p.afterSpki = extensions({seq({oid("1.2.3.4"), octets({}), null()})}); },
-       "x509: malformed extension"},
-      {"extensions with more after the list", [](Parts& p) { p.afterSpki = ctx(3, {seq({extension("1.2.3.4", {})}), null()}); },
-       "x509: malformed extensions"},
       // 21: duplicates, found before any value is examined
       {"duplicate extension", [](Parts& p) {
          p.afterSpki = extensions({extension("1.2.3.4", {}), extension(kBasicConstraints, {0xff}), extension(kBasicConstraints, {0xee})});
