@@ -101,14 +101,21 @@ Result<File> openFile(const std::string& path) {
 Result<SecureBytes> readOpenFile(std::FILE* f, const std::string& path) {
   SecureBytes data;
   constexpr size_t kChunk = 64 * 1024;
-  data.reserve(sizeHint(f) + kChunk);
+  // A regular file in one piece of its size and a byte more, which finds its
+  // end (a buffer no larger than the file touches no more pages than it
+  // needs); a pipe or a device, or a file that grew, 64 KiB at a time.
+  const size_t hint = sizeHint(f);
+  size_t piece = hint > 0 ? hint + 1 : kChunk;
+  data.reserve(piece);
   while (true) {
     size_t have = data.size();
     if (have > kMaxInputBytes) return readFailure("read", path, kTooLarge, FileFault::tooLarge, ErrorKind::limitExceeded);
-    data.resize(have + kChunk);
-    size_t got = std::fread(data.data() + have, 1, kChunk, f);
+    data.resize(have + piece);
+    size_t got = std::fread(data.data() + have, 1, piece, f);
     data.resize(have + got);
-    if (got < kChunk) {
+    const bool shortRead = got < piece;
+    piece = kChunk;
+    if (shortRead) {
       if (std::ferror(f)) {
         const int readError = errno;
         return readFailure("read", path, std::strerror(readError), faultOf(readError));
