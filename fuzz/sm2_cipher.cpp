@@ -19,19 +19,12 @@
 
 #include "crypto/sm2.h"
 #include "fuzz_check.h"
+#include "sample_key.h"
 #include "keys/sm2_decrypt.h"
 #include "keys/sm2_value_text.h"
 #include "keys/sm2_values.h"
-#include "text/hex.h"
 
 namespace {
-
-const ECPrivateKey& sampleKey() {
-  static const ECPrivateKey key =
-      privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(*hexDecode("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9")))
-          .value();
-  return key;
-}
 
 void checkParts(const Sm2CipherValue& v) {
   FUZZ_CHECK(isOnCurve(Curve::SM2, v.c1.x, v.c1.y));

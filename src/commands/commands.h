@@ -113,3 +113,7 @@ Findings failed(Findings findings, Error error);
 Error missingOption(std::string words);
 // Empty findings, with the -f path when one was given.
 Findings findingsOfFile(const Options& options);
+
+// The same for a command that takes its key as -k or -f: a key typed in hex
+// is the input (keyFromHex) and no file is named.
+Findings findingsOfKeyInput(const Options& options);

@@ -63,9 +63,7 @@ std::optional<Error> csrBinaryOutput(const Options& options) {
 }
 
 Findings cmdCsr(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto subject = readSubjectText(*options.subject);
   if (!subject) return failed(std::move(f), wrap("无效的 --subject", subject.error()));
   auto attributes = attributesOf(options);

@@ -15,3 +15,10 @@ Findings findingsOfFile(const Options& options) {
   if (!options.filePath.empty()) f.file = options.filePath;
   return f;
 }
+
+Findings findingsOfKeyInput(const Options& options) {
+  Findings f = findingsOfFile(options);
+  f.keyFromHex = !options.keyHex.empty();
+  if (f.keyFromHex) f.file.reset();
+  return f;
+}

@@ -33,9 +33,7 @@ Result<ParsedCertificate> certificateOfFile(const std::string& path, const Optio
 }  // namespace
 
 Findings cmdKeyMatch(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto material = openInput(options);
   if (!material) return failed(std::move(f), std::move(material.error()));
   auto indexed = indexedKey(*material, options);

@@ -5,9 +5,7 @@
 #include "os/clock.h"
 
 Findings cmdShow(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto material = openInput(options, &f.material);
   if (!material) return failed(std::move(f), std::move(material.error()));
   f.sm2SignOid = material->sm2SignOid;

@@ -41,9 +41,7 @@ Error noLayoutOpened(const std::vector<Sm2CipherTry>& tried, const DecodedValue&
 }  // namespace
 
 Findings cmdSm2Decrypt(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   Sm2DecryptFacts facts;
   if (options.layout) {
     auto layout = cipherLayoutOf("--layout", *options.layout, true);

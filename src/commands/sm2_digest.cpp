@@ -7,9 +7,7 @@
 #include "crypto/sm2.h"
 
 Findings cmdSm2Digest(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto id = sm2IdOf(options);
   if (!id) return failed(std::move(f), std::move(id.error()));
   Sm2DigestFacts facts;

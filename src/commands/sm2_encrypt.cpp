@@ -9,9 +9,7 @@
 #include "keys/sm2_values.h"
 
 Findings cmdSm2Encrypt(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   Sm2EncryptFacts facts;
   if (options.layout) {
     auto layout = cipherLayoutOf("--layout", *options.layout, false);

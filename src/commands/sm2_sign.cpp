@@ -16,9 +16,7 @@ Result<SignatureForm> signatureFormOf(const Options& options) {
 }  // namespace
 
 Findings cmdSm2Sign(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto form = signatureFormOf(options);
   if (!form) return failed(std::move(f), std::move(form.error()));
   if (options.digestHex && hasData(options)) {

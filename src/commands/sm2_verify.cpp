@@ -161,9 +161,7 @@ void tryOtherReadings(const Options& options, const ECPublicKey& key, Bytes sign
 }  // namespace
 
 Findings cmdSm2Verify(const Options& options) {
-  Findings f = findingsOfFile(options);
-  f.keyFromHex = !options.keyHex.empty();
-  if (f.keyFromHex) f.file.reset();
+  Findings f = findingsOfKeyInput(options);
   auto id = sm2IdOf(options);
   if (!id) return failed(std::move(f), std::move(id.error()));
   Sm2VerifyFacts facts;

@@ -177,6 +177,12 @@ std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets) {
   return key;
 }
 
+std::optional<ECPublicKey> decodeBarePoint(Curve curve, Bytes xy) {
+  std::vector<uint8_t> uncompressed{0x04};
+  uncompressed.insert(uncompressed.end(), xy.begin(), xy.end());
+  return decodePoint(curve, uncompressed);
+}
+
 std::optional<ECPublicKey> multiplyPoint(const ECPublicKey& point, const BigInt& k) {
   if (!isOnCurve(point.curve, point.x, point.y)) return std::nullopt;
   const EC_GROUP* g = group(point.curve);

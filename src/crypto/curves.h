@@ -115,6 +115,10 @@ std::optional<ECPublicKey> decompressPoint(Curve curve, uint8_t prefix, Bytes x)
 // first octet before they call it.
 std::optional<ECPublicKey> decodePoint(Curve curve, Bytes octets);
 
+// The point that X || Y encode without the 04 of the uncompressed form, as
+// some SM2 libraries write points: decodePoint of 04 || xy.
+std::optional<ECPublicKey> decodeBarePoint(Curve curve, Bytes xy);
+
 // (k mod n)·P for a point P of its curve, the point at infinity as X = Y = 0;
 // nullopt when P is not on the curve. The result's coordinates are wiped when
 // freed: with a private scalar they are a shared secret.

@@ -41,12 +41,9 @@ Result<ECPublicKey> pointOfBytes(Bytes b) {
   if (b.size() != kUncompressedBytes && b.size() != kBareBytes) {
     return malformedKey("十六进制公钥是 33、64 或 65 字节，而不是 " + std::to_string(b.size()) + " 字节");
   }
-  // Bare X || Y is the uncompressed point without its 04.
-  std::vector<uint8_t> uncompressed{0x04};
   const Bytes xy = b.last(kBareBytes);
-  uncompressed.insert(uncompressed.end(), xy.begin(), xy.end());
-  if (auto point = decodePoint(Curve::SM2, uncompressed)) return std::move(*point);
-  if (decodePoint(Curve::P256, uncompressed)) {
+  if (auto point = decodeBarePoint(Curve::SM2, xy)) return std::move(*point);
+  if (decodeBarePoint(Curve::P256, xy)) {
     return malformedKey("该点不在 SM2 曲线上 (它在 P-256 曲线上；这里只接受 SM2 曲线的点)");
   }
   return malformedKey("该点不在 SM2 曲线上");

@@ -190,12 +190,7 @@ std::vector<std::pair<C1Form, ECPublicKey>> rawC1Readings(Bytes value) {
   if (value.size() >= c1Bytes(C1Form::uncompressed) && value[0] == 0x04) {
     add(C1Form::uncompressed, decodePoint(Curve::SM2, value.first(c1Bytes(C1Form::uncompressed))));
   }
-  if (value.size() >= c1Bytes(C1Form::bare)) {
-    const Bytes xy = value.first(c1Bytes(C1Form::bare));
-    ECPublicKey point{Curve::SM2, BigInt::fromUnsigned(xy.first(kCoordinateBytes)),
-                      BigInt::fromUnsigned(xy.last(kCoordinateBytes))};
-    if (isOnCurve(Curve::SM2, point.x, point.y)) out.emplace_back(C1Form::bare, std::move(point));
-  }
+  if (value.size() >= c1Bytes(C1Form::bare)) add(C1Form::bare, decodeBarePoint(Curve::SM2, value.first(c1Bytes(C1Form::bare))));
   if (value.size() >= c1Bytes(C1Form::compressed) && (value[0] == 0x02 || value[0] == 0x03)) {
     add(C1Form::compressed, decodePoint(Curve::SM2, value.first(c1Bytes(C1Form::compressed))));
   }

@@ -28,7 +28,11 @@ import org.bouncycastle.asn1.pkcs.PrivateKeyInfo;
 import org.bouncycastle.asn1.x500.X500Name;
 import org.bouncycastle.asn1.x509.SubjectPublicKeyInfo;
 import org.bouncycastle.cert.X509CertificateHolder;
+import org.bouncycastle.cert.jcajce.JcaCertStore;
 import org.bouncycastle.cert.jcajce.JcaX509CertificateConverter;
+import org.bouncycastle.cms.CMSAbsentContent;
+import org.bouncycastle.cms.CMSSignedData;
+import org.bouncycastle.cms.CMSSignedDataGenerator;
 import org.bouncycastle.cert.jcajce.JcaX509v3CertificateBuilder;
 import org.bouncycastle.jce.ECNamedCurveTable;
 import org.bouncycastle.jce.provider.BouncyCastleProvider;
@@ -85,6 +89,10 @@ public class JavaPeer {
       // Certification requests (csr): Bouncy Castle's reading and writing.
       case "bc-csr": return bcCsr(w[1]);
       case "bc-write-csr": return bcWriteCsr(w[1], w[2], new BigInteger(w[3], 16));
+      // Certificate bundles: Java's CertPath in its PKCS#7 encoding, and Bouncy
+      // Castle's certs-only CMS SignedData (which takes SM2 certificates).
+      case "jdk-write-p7b": return jdkWriteP7b(w[1], w[2]);
+      case "bc-write-p7b": return bcWriteP7b(w[1], w[2]);
       default: throw new IllegalArgumentException("unknown request " + w[0]);
     }
   }
@@ -232,6 +240,33 @@ public class JavaPeer {
       ks.store(out, password.toCharArray());
     }
     return "{\"wrote\":" + str(dir) + "," + certList(List.of(cert)) + "}";
+  }
+
+  // jdk-write-p7b IN-PEM OUT: the certificates of IN as a CertPath (SUN) in
+  // its PKCS#7 encoding; the answer lists them as Java reads them back.
+  static String jdkWriteP7b(String in, String out) throws Exception {
+    CertificateFactory cf = CertificateFactory.getInstance("X.509", "SUN");
+    List<java.security.cert.Certificate> certs = new ArrayList<>(cf.generateCertificates(file(in)));
+    byte[] encoded = cf.generateCertPath(certs).getEncoded("PKCS7");
+    Files.write(Paths.get(out), encoded);
+    return "{\"wrote\":" + str(out) + "," + certList(cf.generateCertificates(new ByteArrayInputStream(encoded))) + "}";
+  }
+
+  // bc-write-p7b IN-PEM OUT: the certificates of IN in a certs-only CMS
+  // SignedData; the answer lists them as Bouncy Castle reads them back.
+  static String bcWriteP7b(String in, String out) throws Exception {
+    Collection<? extends java.security.cert.Certificate> certs =
+        CertificateFactory.getInstance("X.509", BC).generateCertificates(file(in));
+    CMSSignedDataGenerator gen = new CMSSignedDataGenerator();
+    gen.addCertificates(new JcaCertStore(certs));
+    byte[] encoded = gen.generate(new CMSAbsentContent()).getEncoded();
+    Files.write(Paths.get(out), encoded);
+    List<java.security.cert.Certificate> back = new ArrayList<>();
+    JcaX509CertificateConverter converter = new JcaX509CertificateConverter().setProvider(BC);
+    for (X509CertificateHolder h : new CMSSignedData(encoded).getCertificates().getMatches(null)) {
+      back.add(converter.getCertificate(h));
+    }
+    return "{\"wrote\":" + str(out) + "," + certList(back) + "}";
   }
 
   // jdk-write-pkcs8-encrypted IN-PKCS8-DER OUT PASSWORD: the key sealed with

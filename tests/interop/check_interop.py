@@ -24,6 +24,8 @@ reads other values than tavrik's. A peer whose packages could not be
 installed is skipped as a whole (status 77) with one line naming what
 could not be had."""
 import base64, hashlib, json, os, re, shutil, subprocess, sys, tempfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from der_walk import children, encode, tlv  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # Known to fail until fixed. Each row here has its sound expectation below;
@@ -168,7 +170,7 @@ def material(doc):
         out['points'] = [doc['publicKey']['point']]
     if doc.get('certificates'):
         out['certs'] = [c['fingerprints']['sha256'] for c in doc['certificates']]
-        out['points'] = [c['publicKey']['point'] for c in doc['certificates']]
+        out['points'] = [c['publicKey'].get('point') for c in doc['certificates']]
     return out
 
 
@@ -194,28 +196,6 @@ def tavrik_verifies(cert):
 
 # ---- DER, for the encoding rows and the PRF variants
 
-def tlv(data, at=0):
-    tag, length, at = data[at], data[at + 1], at + 2
-    if length & 0x80:
-        n = length & 0x7f
-        length, at = int.from_bytes(data[at:at + n], 'big'), at + n
-    return tag, data[at:at + length], at + length
-
-
-def elements(body):
-    out, at = [], 0
-    while at < len(body):
-        tag, content, at = tlv(body, at)
-        out.append((tag, content))
-    return out
-
-
-def encode(tag, content):
-    n = len(content)
-    length = bytes([n]) if n < 0x80 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, 'big')
-    return bytes([tag]) + length + content
-
-
 def pem_der(file):
     text = open(file).read()
     return base64.b64decode(''.join(l for l in text.splitlines() if not l.startswith('-----')))
@@ -223,20 +203,20 @@ def pem_der(file):
 
 def pbes2_prf(der):
     """The PRF AlgorithmIdentifier's elements (tag, contents) of a PBES2 EncryptedPrivateKeyInfo."""
-    (_, algorithm), _ = elements(tlv(der)[1])
-    _, (_, params) = elements(algorithm)
-    (_, kdf), _ = elements(params)
-    _, (_, kdf_params) = elements(kdf)
-    return elements(elements(kdf_params)[-1][1])
+    (_, algorithm), _ = children(tlv(der)[1])
+    _, (_, params) = children(algorithm)
+    (_, kdf), _ = children(params)
+    _, (_, kdf_params) = children(kdf)
+    return children(children(kdf_params)[-1][1])
 
 
 def with_prf(der, prf_elements):
     """DER with the PRF AlgorithmIdentifier made of PRF_ELEMENTS (the lengths around it follow)."""
-    (t_alg, algorithm), (t_data, data) = elements(tlv(der)[1])
-    (t_oid, oid), (t_params, params) = elements(algorithm)
-    (t_kdf, kdf), scheme = elements(params)
-    (t_koid, koid), (t_kp, kdf_params) = elements(kdf)
-    kp = elements(kdf_params)
+    (t_alg, algorithm), (t_data, data) = children(tlv(der)[1])
+    (t_oid, oid), (t_params, params) = children(algorithm)
+    (t_kdf, kdf), scheme = children(params)
+    (t_koid, koid), (t_kp, kdf_params) = children(kdf)
+    kp = children(kdf_params)
     prf = encode(0x30, b''.join(encode(t, c) for t, c in prf_elements))
     kdf_params = b''.join(encode(t, c) for t, c in kp[:-1]) + prf
     kdf = encode(t_koid, koid) + encode(t_kp, kdf_params)
@@ -490,6 +470,37 @@ def gnutls_rows():
         same(tavrik_reads(out), {'certs': [hashlib.sha256(der).hexdigest()], 'points': [P256['point']]})
 
 
+    # Certificate bundles: certtool's PKCS#7 of three certificates (PEM and
+    # DER, which it writes as a sorted SET), and a message it signs with the
+    # key, its certificate included; read to the certificates in certtool's
+    # own order (--p7-info) and, for the signed one, to its one signer.
+    others = [os.path.join(root, 'tests/fixtures/verify', f) for f in ('p256-inter.pem', 'rsa-root.pem')]
+    chain = write('gnutls-chain.pem', ''.join(open(f).read() for f in [cert] + others))
+
+    def certtool_bundle(file, der):
+        text = run(['certtool', '--p7-info', '--infile', file] + (['--inder'] if der else [])).stdout.decode()
+        return [sha256_der_of_pem(b) for b in pem_blocks(text, 'CERTIFICATE')]
+
+    for form, der in (('p7b', False), ('p7b-der', True)):
+        @row(f'gnutls.write.{form}.p256')
+        def _(form=form, der=der):
+            out = path(f'gnutls.{form}')
+            run(['certtool', '--p7-generate', '--load-certificate', chain, '--outfile', out] + (['--outder'] if der else []))
+            theirs = certtool_bundle(out, der)
+            if len(theirs) != 3:
+                raise Fail(f'certtool wrote {len(theirs)} certificates, not 3')
+            same(tavrik_reads(out).get('certs'), theirs)
+
+    @row('gnutls.write.p7-signed.p256')
+    def _():
+        data = write('gnutls-message.txt', 'a message certtool signs\n')
+        out = path('gnutls-signed.p7')
+        run(['certtool', '--p7-sign', '--p7-include-cert', '--load-privkey', plain, '--load-certificate', cert,
+             '--infile', data, '--outfile', out])
+        doc = tavrik_json(['show', '-f', out])
+        same({'certs': material(doc).get('certs'), 'signers': doc['bundle']['signers']},
+             {'certs': certtool_bundle(out, False), 'signers': 1})
+
     # Requests: certtool checks the self-signature of tavrik's (P-256: it has
     # no SM2) and reads its subject and names; tavrik reads certtool's. certtool
     # writes names as RFC 4514 does, the last RDN first: tavrik writes the
@@ -698,6 +709,27 @@ def java_rows():
     def _():
         theirs = bc_files()['certs']
         same(tavrik_reads(os.path.join(bc, 'bc.p12'), OUT_PASS), {'keys': want_key(SM2)['keys'], 'certs': theirs})
+
+    # Certificate bundles: Java's CertPath as PKCS#7 (P-256: the SUN provider has
+    # no SM2) and Bouncy Castle's certs-only CMS SignedData of SM2 certificates,
+    # each read to the certificates the writer reads back, in its order.
+    @row('java.write.jdk-p7b.p256')
+    def _():
+        others = [os.path.join(root, 'tests/fixtures/verify', f) for f in ('p256-inter.pem', 'rsa-root.pem')]
+        chain = write('jdk-chain.pem', ''.join(open(f).read() for f in [export('p256', 'cert')] + others))
+        theirs = java.ask('jdk-write-p7b', chain, path('jdk.p7b'))['certs']
+        if len(theirs) != 3:
+            raise Fail(f'Java wrote {len(theirs)} certificates, not 3')
+        same(tavrik_reads(path('jdk.p7b')).get('certs'), theirs)
+
+    @row('java.write.bc-p7b.sm2')
+    def _():
+        bc_files()
+        chain = write('bc-chain.pem', open(os.path.join(bc, 'bc-cert.pem')).read() + open(export('sm2', 'cert')).read())
+        theirs = java.ask('bc-write-p7b', chain, path('bc.p7b'))['certs']
+        if len(theirs) != 2:
+            raise Fail(f'Bouncy Castle wrote {len(theirs)} certificates, not 2')
+        same(tavrik_reads(path('bc.p7b')).get('certs'), theirs)
 
     @row('java.write.bc-pkcs8-pbe-sha1-3des.sm2')
     def _():

@@ -7,6 +7,8 @@ hashlib.pbkdf2_hmac('sm3', ...) and `openssl enc -d -sm4-cbc`.
 
 Usage: check_export.py TAVRIK SOURCE_DIR"""
 import base64, hashlib, json, os, re, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from der_walk import children, tlv  # noqa: E402
 
 tool, root = sys.argv[1], sys.argv[2]
 failures = []
@@ -49,23 +51,6 @@ def openssl_key(data, *args):
         m = re.search(name + r':\s*\n((?:\s+[0-9a-f:]+\n)+)', text)
         return int(''.join(m.group(1).split()).replace(':', ''), 16) if m else None
     return (block('priv'), block('pub'))
-
-
-def tlv(data, at=0):
-    """(tag, contents, end) of the DER element at `at`."""
-    tag, length, at = data[at], data[at + 1], at + 2
-    if length & 0x80:
-        n = length & 0x7f
-        length, at = int.from_bytes(data[at:at + n], 'big'), at + n
-    return tag, data[at:at + length], at + length
-
-
-def children(contents):
-    out, at = [], 0
-    while at < len(contents):
-        tag, body, at = tlv(contents, at)
-        out.append((tag, body))
-    return out
 
 
 def open_sm4_pkcs8(pem, password):

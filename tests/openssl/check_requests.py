@@ -22,6 +22,8 @@
 
 Usage: check_requests.py TAVRIK SOURCE_DIR"""
 import base64, hashlib, json, os, re, shutil, subprocess, sys, tempfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from der_walk import tlv  # noqa: E402
 
 tool, root = sys.argv[1], sys.argv[2]
 failures = []
@@ -287,12 +289,6 @@ if len(set(scalars)) != 1000 or not all(1 <= d < SM2_N for d in scalars):
 def opened_here(container_text, password):
     """D of a container, opened without tavrik: K = SM3(password || 00000001)."""
     der = base64.b64decode(container_text)
-    def tlv(data, at=0):
-        tag, length, at = data[at], data[at + 1], at + 2
-        if length & 0x80:
-            n = length & 0x7f
-            length, at = int.from_bytes(data[at:at + n], 'big'), at + n
-        return tag, data[at:at + length], at + length
     _, outer, _ = tlv(der)
     _, _, at = tlv(outer)          # version
     _, sealed, _ = tlv(outer, at)  # SEQUENCE { type, algorithm, ciphertext }

@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der_build.h"
+#include "fixture_files.h"
 #include "keys/recognise.h"
 #include "test_util.h"
 
@@ -23,21 +22,9 @@ namespace {
 using namespace build;
 using Bytes = std::vector<uint8_t>;
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(std::string(TAVRIK_FIXTURES) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-}
-
-Bytes derOf(const std::string& path) {
-  const Bytes file = readFile(path);
-  const SecureBytes der = decodeFile(SecureBytes(file.begin(), file.end()), false).der;
-  return Bytes(der.begin(), der.end());
-}
-
 // The DER of each certificate of a PEM file, in order.
 std::vector<std::string> pemCertificates(const std::string& path) {
-  const Bytes file = readFile(path);
+  const Bytes file = fixtureBytes(path);
   std::vector<std::string> out;
   for (const auto& b : pemBlocks(file, 10).blocks) out.push_back(tohex(Bytes(b.body.begin(), b.body.end())));
   return out;
@@ -59,7 +46,7 @@ TEST(Pkcs7, ReadsTheBundlesOpenSslMakes) {
       {"empty.p7b", false, 0, 0, 0},
   };
   for (const auto& row : rows) {
-    const Bytes der = derOf(std::string("requests/") + row.file);
+    const Bytes der = fixtureDer(std::string("requests/") + row.file);
     EXPECT_TRUE(hasBundleShape(der)) << row.file;
     auto bundle = readCertificateBundle(der);
     ASSERT_TRUE(bundle.has_value()) << row.file << ": " << bundle.error().message;
@@ -196,7 +183,7 @@ TEST(Pkcs7, DecodesEachCertificate) {
   Parts p;
   auto bundle = readCertificateBundle(p.build());
   ASSERT_TRUE(bundle.has_value());
-  bundle->certificates.insert(bundle->certificates.begin(), derOf("verify/sm2-leaf.der"));
+  bundle->certificates.insert(bundle->certificates.begin(), fixtureDer("verify/sm2-leaf.der"));
   auto decoded = decodeBundleCertificates(*bundle);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_TRUE(decoded.error().message.starts_with("解析证书失败: 证书包中第 2 张: x509: ")) << decoded.error().message;
@@ -207,7 +194,7 @@ TEST(Pkcs7, ShapeIsSignedDataWithContent) {
   EXPECT_FALSE(hasBundleShape(seq({oid(oids::kPkcs7Data), ctx(0, {})})));
   EXPECT_FALSE(hasBundleShape(seq({oid(oids::kPkcs7SignedData)})));
   EXPECT_FALSE(hasBundleShape(seq({integer(3), seq({oid(oids::kPkcs7Data)})})));
-  EXPECT_FALSE(hasBundleShape(derOf("verify/sm2-leaf.der")));
+  EXPECT_FALSE(hasBundleShape(fixtureDer("verify/sm2-leaf.der")));
   EXPECT_FALSE(hasBundleShape({}));
 }
 

@@ -8,11 +8,7 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "base/owned.h"
 #include "der/oids.h"
 #include "der_build.h"
+#include "public_fixtures.h"
 #include "test_util.h"
 
 namespace {
@@ -27,33 +24,7 @@ namespace {
 using namespace build;
 using Bytes = std::vector<uint8_t>;
 
-// The tests' known SM2 key: D and its point.
-const std::string kD = "7f8c2dbf3ffb3c9941a229206b032f8e3d24515532a3718cc60b25a59b5d7cb8";
-const ECPublicKey kPoint = multiplyBase(Curve::SM2, BigInt::fromUnsigned(unhex(kD)));
-
-Bytes readFixture(const std::string& name) {
-  std::ifstream in(std::string(TAVRIK_FIXTURES) + "/public/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string pointHex(const ECPublicKey& key) { return tohex(uncompressedPoint(key, coordinateBytes(key.curve))); }
-
-// expected.txt: file, 04 || X || Y as OpenSSL reads it.
-std::map<std::string, std::string> expectedPoints() {
-  const Bytes file = readFixture("expected.txt");
-  std::istringstream in(std::string(asText(file)));
-  std::map<std::string, std::string> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, point;
-    fields >> name >> point;
-    out[name] = point;
-  }
-  return out;
-}
+using namespace public_fixtures;
 
 // ---- SubjectPublicKeyInfo files ----
 

@@ -6,18 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "der_build.h"
+#include "fixture_files.h"
 
 namespace {
 
 SecureBytes readFixture(const std::string& path) {
-  std::ifstream in(std::string(TAVRIK_FIXTURES) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return SecureBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  const std::vector<uint8_t> file = fixtureBytes(path);
+  return SecureBytes(file.begin(), file.end());
 }
 
 TEST(Recognise, TellsRequestsAndBundlesFromTheirNeighbours) {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "crypto/digests.h"
@@ -14,6 +12,7 @@
 #include "der/oids.h"
 #include "der/pem.h"
 #include "der_build.h"
+#include "fixture_files.h"
 #include "keys/key_file.h"
 #include "keys/sm2_container.h"
 #include "test_util.h"
@@ -23,18 +22,6 @@ namespace {
 using namespace build;
 using Bytes = std::vector<uint8_t>;
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(std::string(TAVRIK_FIXTURES) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-}
-
-Bytes derOf(const std::string& path) {
-  const Bytes file = readFile(path);
-  const SecureBytes der = decodeFile(SecureBytes(file.begin(), file.end()), false).der;
-  return Bytes(der.begin(), der.end());
-}
-
 struct KeyAndCertificate {
   ECPrivateKey key;
   Bytes certificate;
@@ -42,15 +29,15 @@ struct KeyAndCertificate {
 
 KeyAndCertificate sample() {
   auto key = privateKeyFromScalar(Curve::SM2, BigInt::fromUnsigned(unhex("ddd93d4fe2fe5b8260345778b54b4935e73a69b95f416172edddcaa06df2c3c9")));
-  return {*key, readFile("../../cert/890000001.der")};
+  return {*key, fixtureBytes("../../cert/890000001.der")};
 }
 
 // The key of tests/fixtures/requests/zero-lead-key.pem: D = 00 00 ...
 KeyAndCertificate zeroLead() {
-  const Bytes pkcs8 = derOf("requests/zero-lead-key.pem");
+  const Bytes pkcs8 = fixtureDer("requests/zero-lead-key.pem");
   auto key = readPrivateKeyInfo(pkcs8);
   EXPECT_TRUE(key.has_value() && key->ec);
-  return {*key->ec, derOf("requests/zero-lead-cert.pem")};
+  return {*key->ec, fixtureDer("requests/zero-lead-cert.pem")};
 }
 
 TEST(Sm2ContainerWrite, IsTheLayoutTheReaderTakes) {
