@@ -32,3 +32,10 @@ using SecureBytes = std::vector<uint8_t, WipingAllocator<uint8_t>>;
 // Wipes the text's whole buffer (its capacity, not just its length) and
 // empties it: for passwords and scalars that came as option values.
 void wipeString(std::string& s);
+
+// Wipes `text` (wipeString) when the scope that holds it ends, however it
+// ends: for a string that a function fills with a secret.
+struct WipedAtScopeEnd {
+  std::string& text;
+  ~WipedAtScopeEnd() { wipeString(text); }
+};

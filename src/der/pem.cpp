@@ -130,10 +130,7 @@ Found nextBlock(std::string_view content, size_t pos) {
   const size_t n = content.size();
   std::string body;
   // The base64 text of a key is a secret too.
-  struct Wiped {
-    std::string& text;
-    ~Wiped() { wipeString(text); }
-  } wiped{body};
+  const WipedAtScopeEnd wiped{body};
   while (pos < n) {
     Line begin = lineAt(content, pos);
     auto label = beginLabel(begin.text);
@@ -198,10 +195,7 @@ size_t trailingSpace(std::string_view s) {
 // Base64 text: line breaks removed, white space trimmed, then decoded.
 std::optional<SecureBytes> base64Text(Bytes file) {
   std::string text;
-  struct Wiped {
-    std::string& text;
-    ~Wiped() { wipeString(text); }
-  } wiped{text};
+  const WipedAtScopeEnd wiped{text};
   text.reserve(file.size());
   for (uint8_t c : file) {
     if (c != '\n' && c != '\r') text += static_cast<char>(c);

@@ -21,3 +21,7 @@ SecureBytes encodePrivateKeyInfo(const ECPrivateKey& key);
 // SEC 1 ECPrivateKey (RFC 5915): version 1, D, [0] the named curve, [1] the
 // public point, as i2d_ECPrivateKey and `openssl ec -outform DER` write it.
 SecureBytes encodeECPrivateKey(const ECPrivateKey& key);
+
+// D as an OCTET STRING's contents: the curve's coordinate size, leading zero
+// bytes kept (32 bytes for SM2, as a container seals it).
+SecureBytes privateScalarOctets(const ECPrivateKey& key);

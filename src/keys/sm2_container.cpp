@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crypto/ciphers.h"
-#include "crypto/digests.h"
+#include "crypto/sm2.h"
 #include "base/secure_bytes.h"
 #include "der/oids.h"
 #include "der/pem.h"
@@ -68,12 +68,10 @@ std::unexpected<Error> paddingFault(PaddingFault fault) {
   return fail("padding: inconsistent padding bytes", ErrorKind::decryptionFailed);
 }
 
-// The scalar sealed in the ciphertext: K = SM3(password || 00000001), IV =
-// K[0..16), SM4 key = K[16..32); PKCS#7 padding removed strictly.
+// The scalar sealed in the ciphertext under containerCipherKey; PKCS#7
+// padding removed strictly.
 Result<BigInt> unsealScalar(Bytes password, Bytes ciphertext) {
-  SecureBytes z(password.begin(), password.end());
-  z.insert(z.end(), {0x00, 0x00, 0x00, 0x01});
-  const SecureBytes k = sm3(z);
+  const SecureBytes k = containerCipherKey(password);
   const Bytes iv(k.data(), 16), key(k.data() + 16, 16);
   auto plain = cbcDecryptUnpadded(BlockCipher::sm4, key, iv, ciphertext);
   if (!plain) {
@@ -116,3 +114,5 @@ Result<SM2Container> parseSM2File(const std::string& filePath, const std::string
   if (!opened) return fail(wrap("解析SM2文件失败", opened.error()).within(ErrorKind::malformedContainer));
   return opened;
 }
+
+SecureBytes containerCipherKey(Bytes password) { return sm3Kdf(password, 32); }

@@ -26,6 +26,11 @@ Result<SM2Container> parseSM2File(const std::string& filePath, const std::string
 // bytes unchanged.
 SecureBytes containerBytes(SecureBytes file);
 
+// The container's cipher key from its password, as its reader and its writer
+// use it: K = SM3(password || 00000001) (no salt, no iteration count); the IV
+// is K[0..16), the SM4 key K[16..32).
+SecureBytes containerCipherKey(Bytes password);
+
 // Opens the container's DER bytes with the password bytes: the key sealed
 // under SM4-CBC with a key and IV from SM3(password || 00000001), and the
 // certificate, whose public key must be the key's, read with `names` (the

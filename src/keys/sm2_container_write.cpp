@@ -5,15 +5,13 @@
 #include "crypto/sm2.h"
 #include "der/oids.h"
 #include "der/writer.h"
+#include "keys/key_encoding.h"
+#include "keys/sm2_container.h"
 
 std::vector<uint8_t> sealSM2Container(const ECPrivateKey& key, Bytes certificate, Bytes password) {
-  const SecureBytes k = sm3Kdf(password, 32);  // SM3(password || 00000001)
+  const SecureBytes k = containerCipherKey(password);
   const Bytes iv(k.data(), 16), sm4Key(k.data() + 16, 16);
-  std::vector<uint8_t> plain = key.d().toPadded(32);
-  struct Wipe {
-    std::vector<uint8_t>& bytes;
-    ~Wipe() { secureWipe(bytes.data(), bytes.size()); }
-  } wipe{plain};
+  const SecureBytes plain = privateScalarOctets(key);
   auto ciphertext = cbcEncryptPadded(BlockCipher::sm4, sm4Key, iv, plain);
   if (!ciphertext) throw InternalFailure{"cbcEncryptPadded"};
   der::Writer w;
